@@ -1,0 +1,16 @@
+// The status reply: the preview registry's answer merged with the native status and the routing switch.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace lumaro {
+
+struct StatusReply {
+    /// Merges `native` into the preview reply (the native value wins a clash) and sets "watchEnabled".
+    /// A preview reply that is not a JSON object comes back unchanged.
+    static std::string merge(const std::string& preview, const nlohmann::json& native, bool watchEnabled);
+};
+
+} // namespace lumaro

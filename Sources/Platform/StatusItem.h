@@ -1,0 +1,46 @@
+// The application's status item: a tray icon where the desktop has a tray, else a small button window.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+#include <QToolButton>
+
+namespace lumaro {
+
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    /// Picks the tray when `QSystemTrayIcon::isSystemTrayAvailable()`, else a frameless button window at
+    /// the top right of the primary screen that never takes focus.
+    explicit StatusItem(QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    /// Text beside the symbol ("" for the symbol alone); in the tray it joins the tooltip.
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+    /// Whether the item has a button that can be pressed.
+    bool hasButton() const;
+    bool inTray() const { return tray_ != nullptr; }
+    /// Global rectangle of the button, for placing the popover below it.
+    QRect anchor() const;
+    /// The button window when there is no tray; for tests and placement.
+    QToolButton* button() const { return button_; }
+
+    /// Called on the main thread when the button is pressed.
+    std::function<void()> onPress = [] {};
+
+private:
+    void placeButton();
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QPointer<QToolButton> button_;
+    QString title_;
+};
+
+} // namespace lumaro

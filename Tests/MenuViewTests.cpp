@@ -1,0 +1,225 @@
+// The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
+#include "MenuView.h"
+#include "QtApp.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+
+namespace {
+
+const TargetChoice left{"A", "Built-in", "1512 × 982", true, true};
+const TargetChoice right{"B", "<b>DELL</b>", "400 × 500", false, false};
+
+MenuContent base(bool german = false) {
+    MenuContent c;
+    c.german = german;
+    c.displays = {left, right};
+    c.selected = "A";
+    c.headline = "Ready";
+    c.detail = "Detail";
+    c.scope = "all";
+    return c;
+}
+
+template <typename T = QWidget> T* part(const QWidget& view, const char* name) {
+    return view.findChild<T*>(name);
+}
+
+QString textOf(const QWidget& view, const char* name) {
+    if (auto* button = part<QAbstractButton>(view, name))
+        return button->text();
+    if (auto* label = part<QLabel>(view, name))
+        return label->text();
+    return "<absent>";
+}
+
+struct Texts {
+    bool german;
+    std::map<std::string, QString> expected;
+};
+
+class MenuTexts : public testing::TestWithParam<Texts> {};
+
+TEST_P(MenuTexts, EveryTextInTheLanguage) {
+    lumaro::test::qtApp();
+    MenuContent c = base(GetParam().german);
+    MenuView view(c);
+    for (const auto& [name, text] : GetParam().expected)
+        EXPECT_EQ(textOf(view, name.c_str()), text) << name;
+
+    c.agents = 2;
+    c.automatic = false;
+    c.scope = "selected";
+    MenuView withPreviews(c);
+    const bool de = GetParam().german;
+    EXPECT_EQ(textOf(withPreviews, "dismissAgents"), de ? "Vorschauen schließen (2)" : "Close previews (2)");
+    EXPECT_EQ(textOf(withPreviews, "switchNote"),
+              de ? "Ein Wechsel schließt die Vorschauen." : "Switching closes previews.");
+    EXPECT_EQ(textOf(withPreviews, "routing"), de ? "Zuordnung fortsetzen" : "Resume routing");
+    EXPECT_EQ(textOf(withPreviews, "accessNote"),
+              de ? "Apps für die automatische Zuordnung auswählen." : "Choose apps for automatic routing.");
+
+    c.busy = true;
+    MenuView busy(c);
+    EXPECT_EQ(textOf(busy, "cancel"), de ? "Abbrechen" : "Cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuTexts,
+                         testing::Values(Texts{false,
+                                               {{"quit", "Quit"},
+                                                {"overview", "Window overview"},
+                                                {"displayHeading", "AI display"},
+                                                {"routing", "Pause routing"},
+                                                {"grant", "Set up app access"},
+                                                {"accessNote", "Lumaro has access to all apps."},
+                                                {"start", "Start window test"}}},
+                                         Texts{true,
+                                               {{"quit", "Beenden"},
+                                                {"overview", "Fensterübersicht"},
+                                                {"displayHeading", "KI-Display"},
+                                                {"routing", "Zuordnung pausieren"},
+                                                {"grant", "App-Zugriff einrichten"},
+                                                {"accessNote", "Lumaro hat Zugriff auf alle Apps."},
+                                                {"start", "Fensterprobe starten"}}}),
+                         [](const auto& info) { return info.param.german ? "German" : "English"; });
+
+struct Shown {
+    const char* name;
+    bool busy;
+    int agents;
+    std::optional<std::string> selected;
+    std::set<std::string> present;
+};
+
+class MenuParts : public testing::TestWithParam<Shown> {};
+
+TEST_P(MenuParts, PartsFollowTheState) {
+    lumaro::test::qtApp();
+    MenuContent c = base();
+    c.busy = GetParam().busy;
+    c.agents = GetParam().agents;
+    c.selected = GetParam().selected;
+    MenuView view(c);
+    for (const char* name :
+         {"overview", "switchNote", "dismissAgents", "routing", "grant", "accessNote", "cancel", "start"})
+        EXPECT_EQ(part(view, name) != nullptr, GetParam().present.count(name) == 1) << name;
+    // Rows: unavailable rows and every row while busy are disabled.
+    EXPECT_EQ(part(view, "display-A")->isEnabled(), !GetParam().busy);
+    EXPECT_FALSE(part(view, "display-B")->isEnabled());
+    EXPECT_EQ(part(view, "setup")->isVisibleTo(&view), true);
+    EXPECT_EQ(part(view, "quit")->isVisibleTo(&view), true);
+}
+
+const std::set<std::string> idle{"overview", "routing", "grant", "accessNote"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MenuParts,
+    testing::Values(
+        Shown{"ReadyWithValidChoice", false, 0, "A", {"overview", "routing", "grant", "accessNote", "start"}},
+        Shown{"NoChoiceNoStart", false, 0, {}, idle}, Shown{"UnavailableChoiceNoStart", false, 0, "B", idle},
+        Shown{"PreviewHidesStart",
+              false,
+              1,
+              "A",
+              {"overview", "routing", "grant", "accessNote", "switchNote", "dismissAgents"}},
+        Shown{"BusyShowsOnlyCancel", true, 0, "A", {"cancel"}},
+        Shown{"BusyWithPreviews", true, 2, "A", {"cancel", "switchNote", "dismissAgents"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuView, RowsShowTheirChoiceAsPlainTextAndTheSelection) {
+    lumaro::test::qtApp();
+    MenuContent c = base();
+    c.selected = "B"; // unavailable, yet shown as selected
+    MenuView view(c);
+    auto* row = part<QPushButton>(view, "display-B");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isChecked());
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->accessibleName(), "<b>DELL</b>, 400 × 500");
+    auto* label = row->findChild<QLabel*>("label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), "<b>DELL</b>");
+    EXPECT_TRUE(row->findChild<QLabel*>("circle") == nullptr);
+    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("laptopcomputer"));
+    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("circle"));
+    EXPECT_FALSE(part<QPushButton>(view, "display-A")->isChecked());
+}
+
+TEST(MenuView, EachControlCallsItsAction) {
+    lumaro::test::qtApp();
+    std::vector<std::string> calls;
+    MenuContent c = base();
+    c.agents = 1;
+    c.choose = [&](const std::string& id) { calls.push_back("choose " + id); };
+    c.quit = [&] { calls.push_back("quit"); };
+    c.setup = [&] { calls.push_back("setup"); };
+    c.overview = [&] { calls.push_back("overview"); };
+    c.dismissAgents = [&] { calls.push_back("dismiss"); };
+    c.changeAutomatic = [&](bool on) { calls.push_back(on ? "routing on" : "routing off"); };
+    c.grant = [&] { calls.push_back("grant"); };
+    c.toggle = [&] { calls.push_back("toggle"); };
+    MenuView view(c);
+    for (const char* name : {"display-A", "quit", "setup", "overview", "dismissAgents", "routing", "grant"})
+        part<QAbstractButton>(view, name)->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"choose A", "quit", "setup", "overview", "dismiss",
+                                               "routing off", "grant"}));
+
+    calls.clear();
+    c.agents = 0;
+    MenuView ready(c);
+    part<QAbstractButton>(ready, "start")->click();
+    c.busy = true;
+    MenuView busy(c);
+    part<QAbstractButton>(busy, "cancel")->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"toggle", "toggle"}));
+}
+
+TEST(MenuView, KeysReachQuitOverviewAndCancel) {
+    lumaro::test::qtApp();
+    std::vector<std::string> calls;
+    MenuContent c = base();
+    c.quit = [&] { calls.push_back("quit"); };
+    c.overview = [&] { calls.push_back("overview"); };
+    c.toggle = [&] { calls.push_back("toggle"); };
+    MenuView idle(c);
+    idle.show();
+    idle.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&idle));
+    QTest::keyClick(&idle, Qt::Key_Return);
+    QTest::keyClick(&idle, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(&idle, Qt::Key_Escape);
+    idle.hide();
+    c.busy = true;
+    MenuView busy(c);
+    busy.show();
+    busy.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&busy));
+    QTest::keyClick(&busy, Qt::Key_Return);
+    QTest::keyClick(&busy, Qt::Key_Escape);
+    QTest::keyClick(&busy, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(calls, (std::vector<std::string>{"overview", "quit", "toggle", "quit"}));
+}
+
+TEST(MenuView, LongDetailWrapsInsideTheFixedWidth) {
+    lumaro::test::qtApp();
+    MenuContent c = base();
+    MenuView shortView(c);
+    c.detail.clear();
+    for (int i = 0; i < 12; ++i)
+        c.detail += "A long status detail wraps onto further lines. ";
+    MenuView longView(c);
+    shortView.adjustSize();
+    longView.adjustSize();
+    EXPECT_EQ(longView.width(), MenuView::fixedWidth);
+    EXPECT_EQ(shortView.width(), MenuView::fixedWidth);
+    EXPECT_GT(longView.sizeHint().height(), shortView.sizeHint().height());
+}
+
+} // namespace
