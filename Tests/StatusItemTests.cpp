@@ -1,0 +1,64 @@
+// The status item without a tray, and the popover below it, on the offscreen platform.
+#include "Popover.h"
+#include "QtApp.h"
+#include "StatusItem.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+
+TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
+    lumaro::test::qtApp();
+    StatusItem item;
+    ASSERT_FALSE(item.inTray()) << "the offscreen platform has no tray";
+    ASSERT_TRUE(item.hasButton());
+    QWidget* button = item.button();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->frameGeometry().right(), screen.right());
+    EXPECT_EQ(button->frameGeometry().top(), screen.top());
+    const Qt::WindowFlags flags = button->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(button->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button->toolTip(), "Lumaro");
+
+    int pressed = 0;
+    item.onPress = [&] { ++pressed; };
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+
+    item.setTitle(" 5/8");
+    EXPECT_EQ(item.title(), " 5/8");
+    EXPECT_EQ(button->frameGeometry().right(), screen.right()) << "a longer title keeps it at the edge";
+}
+
+TEST(Popover, ShowsBelowTheAnchorAndReplacesItsContent) {
+    lumaro::test::qtApp();
+    Popover pop;
+    EXPECT_FALSE(pop.shown());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect anchor(screen.right() - 60, 0, 60, 24);
+    auto* first = new QLabel("first");
+    first->setFixedSize(200, 100);
+    pop.show(first, anchor);
+    EXPECT_TRUE(pop.shown());
+    EXPECT_EQ(pop.window()->geometry().top(), anchor.bottom() + 1);
+    EXPECT_LE(pop.window()->geometry().right(), screen.right()) << "kept on screen";
+
+    auto* second = new QLabel("second");
+    second->setFixedSize(300, 150);
+    pop.replace(second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pop.content(), second);
+    EXPECT_EQ(pop.window()->size(), QSize(300, 150));
+    pop.close();
+    EXPECT_FALSE(pop.shown());
+}
