@@ -16,7 +16,7 @@ NewWindows::Keys NewWindows::candidates(const Keys& all, const Keys& visible,
     std::erase_if(pending_, [&](const auto& entry) {
         const auto& [key, candidate] = entry;
         const bool keep = all.contains(key) && now < candidate.expires &&
-                          (!candidate.firstVisible || now - *candidate.firstVisible < visibleWindow);
+                          (!candidate.firstVisible || now - *candidate.firstVisible < visibleLifetime);
         return !keep;
     });
 

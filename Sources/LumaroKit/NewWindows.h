@@ -25,7 +25,7 @@ public:
     /// A new window may be routed this long after it was first listed.
     static constexpr double lifetime = 12;
     /// Once handed out as visible, it may be routed for less than this much longer.
-    static constexpr double visibleWindow = 5;
+    static constexpr double visibleLifetime = 5;
 
 private:
     struct Candidate {
