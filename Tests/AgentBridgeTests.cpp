@@ -1,0 +1,296 @@
+// The agent socket server through a real socket in a temporary home folder.
+#include "AgentBridge.h"
+#include "HomeFolder.h"
+#include "SocketAddress.h"
+#include "SocketClient.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+using namespace lumaro;
+using namespace std::chrono_literals;
+using lumaro::test::SocketClient;
+
+namespace {
+
+const std::string session = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+const std::string status = R"({"agent":"codex","session":")" + session + R"(","operation":"status"})";
+const std::string fixed = std::string(AgentBridge::invalidReply) + "\n";
+
+/// A status request padded with an ignored key to exactly `size` bytes of JSON.
+std::string statusOfSize(std::size_t size) {
+    const std::string head =
+        R"({"agent":"codex","session":")" + session + R"(","operation":"status","pad":")";
+    return head + std::string(size - head.size() - 2, 'x') + "\"}";
+}
+
+class AgentBridgeTest : public testing::Test {
+protected:
+    lumaro::test::TempDir home;
+    lumaro::test::ScopedEnv env{"HOME", home.path().string()};
+    std::mutex mutex;
+    std::vector<std::pair<AgentRequest, std::int32_t>> handled;
+
+    std::string folder() const { return HomeFolder::support(); }
+    std::string socketPath() const { return folder() + "/app.sock"; }
+
+    InstanceLock lock() {
+        EXPECT_EQ(HomeFolder::makeFolders(folder()), 0);
+        int error = 0;
+        auto taken = InstanceLock::take(folder() + "/test.lock", error);
+        EXPECT_TRUE(taken) << error;
+        return std::move(*taken);
+    }
+
+    std::unique_ptr<AgentBridge> start(const InstanceLock& held, int& error,
+                                       std::chrono::milliseconds timeout = 2000ms) {
+        AgentBridge::Handler handler = [this](AgentRequest request, std::int32_t peer,
+                                              AgentBridge::Reply reply) {
+            {
+                std::lock_guard guard(mutex);
+                handled.emplace_back(request, peer);
+            }
+            reply(R"({"ok":true,"peer":)" + std::to_string(peer) + "}");
+        };
+        // The test has no main loop: the handler runs on the caller's thread.
+        AgentBridge::Post inline_ = [](std::function<void()> f) { f(); };
+        return AgentBridge::start(held, {false, timeout}, handler, inline_, error);
+    }
+
+    std::string handlerReply() const { return R"({"ok":true,"peer":)" + std::to_string(getpid()) + "}\n"; }
+
+    std::optional<std::string> exchange(const std::vector<std::string>& pieces,
+                                        std::chrono::milliseconds pause = 0ms) {
+        SocketClient client(socketPath());
+        EXPECT_TRUE(client.connected());
+        client.write(pieces, pause);
+        return client.readAll();
+    }
+};
+
+TEST_F(AgentBridgeTest, ValidRequestReachesTheHandlerWithThePeerAndGetsOneLine) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge) << error;
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].first.operation, AgentRequest::Operation::status);
+    EXPECT_EQ(handled[0].first.session.text(), session);
+    EXPECT_EQ(handled[0].second, getpid());
+}
+
+struct Line {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool accepted;
+};
+
+class AgentBridgeLines : public AgentBridgeTest, public testing::WithParamInterface<Line> {};
+
+TEST_P(AgentBridgeLines, AcceptedOrFixedReply) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge) << error;
+    EXPECT_EQ(exchange(GetParam().pieces, 30ms), GetParam().accepted ? handlerReply() : fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AgentBridgeLines,
+    testing::Values(
+        Line{"NotJson", {"hello\n"}, false},
+        Line{"DecodesButNotValid",
+             {R"({"agent":"codex","session":")" + session +
+              R"(","operation":"text","content":"x"})"
+              "\n"},
+             false},
+        Line{"UnknownAgent",
+             {R"({"agent":"claude","session":")" + session +
+              R"(","operation":"status"})"
+              "\n"},
+             false},
+        Line{"JustALineFeed", {"\n"}, false},
+        Line{"ThreeWrites", {status.substr(0, 10), status.substr(10, 30), status.substr(40) + "\n"}, true},
+        Line{"Exactly16000BytesOfJson", {statusOfSize(16000) + "\n"}, true},
+        Line{"Exactly16000BytesInPieces",
+             {statusOfSize(16000).substr(0, 9000), statusOfSize(16000).substr(9000), "\n"},
+             true},
+        Line{"16001BytesOfJson", {statusOfSize(16001) + "\n"}, false},
+        Line{"16001BytesWithTheFeedLast", {statusOfSize(16001), "\n"}, false},
+        Line{"LongLineWithoutFeed", {std::string(20000, 'x')}, false},
+        Line{"BytesAfterTheFeedAreNotASecondLine", {status + "\n" + status + "\ntrailing"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentBridgeTest, HalfALineThenSilenceIsClosedWithoutReply) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error, 300ms);
+    ASSERT_TRUE(bridge);
+    SocketClient client(socketPath());
+    client.write({status.substr(0, 20)});
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.readAll(3000ms), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2000ms);
+    // The server goes on with the next connection.
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+}
+
+TEST_F(AgentBridgeTest, ClientThatClosesAtOnceIsDropped) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge);
+    { SocketClient gone(socketPath()); }
+    {
+        SocketClient half(socketPath());
+        half.write({"{\"agent\""});
+    }
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+    EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(AgentBridgeTest, SocketIsPrivateAndRemovedOnlyWhileStillOurs) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge);
+    struct stat info {};
+    ASSERT_EQ(lstat(socketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(lstat(folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    bridge.reset();
+    EXPECT_FALSE(std::filesystem::exists(socketPath()));
+
+    bridge = start(held, error);
+    ASSERT_TRUE(bridge);
+    // Someone replaced the file meanwhile: quitting must leave it alone.
+    std::filesystem::remove(socketPath());
+    { std::ofstream(socketPath()) << "other"; }
+    bridge.reset();
+    EXPECT_TRUE(std::filesystem::exists(socketPath()));
+}
+
+TEST_F(AgentBridgeTest, StaleSocketOfADeadRunIsRecovered) {
+    auto held = lock();
+    // A socket file nobody listens on, as a crashed run leaves it.
+    const int dead = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = SocketAddress::make(socketPath());
+    ASSERT_EQ(bind(dead, address->get(), SocketAddress::length), 0);
+    close(dead);
+    ASSERT_TRUE(std::filesystem::exists(socketPath()));
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge) << error;
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+}
+
+TEST_F(AgentBridgeTest, LiveInstanceIsLeftUntouched) {
+    auto held = lock();
+    int error = 0;
+    auto first = start(held, error);
+    ASSERT_TRUE(first);
+    struct stat before {};
+    ASSERT_EQ(lstat(socketPath().c_str(), &before), 0);
+    auto second = start(held, error);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(error, EADDRINUSE);
+    struct stat after {};
+    ASSERT_EQ(lstat(socketPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+}
+
+TEST_F(AgentBridgeTest, ForeignFileAtThePathIsNotRemoved) {
+    auto held = lock();
+    { std::ofstream(socketPath()) << "not a socket"; }
+    int error = 0;
+    EXPECT_FALSE(start(held, error));
+    EXPECT_EQ(error, EADDRINUSE);
+    EXPECT_TRUE(std::filesystem::is_regular_file(socketPath()));
+}
+
+TEST_F(AgentBridgeTest, OpenFolderIsRefusedAndNotTightened) {
+    auto held = lock();
+    ASSERT_EQ(chmod(folder().c_str(), 0755), 0);
+    int error = 0;
+    EXPECT_FALSE(start(held, error));
+    EXPECT_EQ(error, EACCES);
+    struct stat info {};
+    ASSERT_EQ(lstat(folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_FALSE(std::filesystem::exists(socketPath()));
+}
+
+TEST_F(AgentBridgeTest, FolderIsMadeWithPrivateModes) {
+    int error = 0;
+    auto held = InstanceLock::take((home / "x.lock").string(), error);
+    ASSERT_TRUE(held);
+    auto bridge = start(*held, error);
+    ASSERT_TRUE(bridge) << error;
+    for (const auto* part :
+         {"/Library", "/Library/Application Support", "/Library/Application Support/Lumaro"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat((home.path().string() + part).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << part;
+    }
+}
+
+TEST_F(AgentBridgeTest, PathOf104BytesIsTooLong) {
+    // Pick a home whose socket path is exactly 104 bytes.
+    const std::string suffix = "/Library/Application Support/Lumaro/app.sock";
+    std::string deep = home.path().string() + "/";
+    deep += std::string(104 - deep.size() - suffix.size(), 'h');
+    ASSERT_EQ((deep + suffix).size(), 104u);
+    std::filesystem::create_directory(deep);
+    lumaro::test::ScopedEnv longHome("HOME", deep);
+    auto held = lock();
+    int error = 0;
+    EXPECT_FALSE(start(held, error));
+    EXPECT_EQ(error, ENAMETOOLONG);
+}
+
+TEST_F(AgentBridgeTest, PeerOfAnotherUserIsClosedWithoutReply) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client under another user id";
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge);
+    // Open the way to the socket, so only the peer check can stop the other user.
+    for (std::filesystem::path p = folder(); p != home.path().parent_path(); p = p.parent_path())
+        chmod(p.c_str(), 0711);
+    chmod(socketPath().c_str(), 0666);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        SocketClient client(socketPath());
+        if (!client.connected())
+            _exit(3);
+        client.write({status + "\n"});
+        const auto reply = client.readAll(3000ms);
+        _exit(reply && reply->empty() ? 0 : 1);
+    }
+    int code = 0;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    EXPECT_TRUE(WIFEXITED(code));
+    EXPECT_EQ(WEXITSTATUS(code), 0) << "2: could not drop, 3: could not connect, 1: got a reply";
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+}
+
+} // namespace

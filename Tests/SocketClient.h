@@ -1,0 +1,76 @@
+// A test client of the agent socket: connect, write in pieces, read the reply to the end.
+#pragma once
+
+#include "SocketAddress.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumaro::test {
+
+class SocketClient {
+public:
+    /// Connects to `path`; `connected()` tells whether it worked.
+    explicit SocketClient(const std::string& path) {
+        const auto address = SocketAddress::make(path);
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!address || connect(fd_, address->get(), SocketAddress::length) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SocketClient() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    SocketClient(const SocketClient&) = delete;
+    SocketClient& operator=(const SocketClient&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+
+    /// Writes each piece in its own write, pausing between them.
+    void write(const std::vector<std::string>& pieces,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(pause);
+            std::size_t done = 0;
+            while (done < pieces[i].size()) {
+                const ssize_t n = send(fd_, pieces[i].data() + done, pieces[i].size() - done, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                done += static_cast<std::size_t>(n);
+            }
+        }
+    }
+
+    /// Everything the server sends until it closes; nothing when it stays open past `limit`.
+    std::optional<std::string> readAll(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        std::string received;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+                return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return received;
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace lumaro::test
