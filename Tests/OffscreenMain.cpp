@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const lumaro::test::ScreenFixture screens;
     setenv(lumaro::ScreenFile::variable, screens.path().c_str(), 1);
-    // Without a GPU under the offscreen platform, Chromium must not try one.
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    // No GPU under the offscreen platform; a fake camera, so that pages really ask for one.
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --use-fake-device-for-media-stream", 0);
     lumaro::WebEngineSetup::beforeApplication();
 
     std::string error;
