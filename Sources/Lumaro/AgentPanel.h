@@ -11,6 +11,8 @@
 namespace lumaro {
 
 class AgentPanel : public QWidget, public PreviewPanel {
+    Q_OBJECT
+
 public:
     /// A hidden panel at `frame` (y up); `displays` converts frames to window positions and must outlive it.
     AgentPanel(const DisplaySource& displays, const Rect& frame);

@@ -8,6 +8,8 @@
 namespace lumaro {
 
 class AgentPreview : public QWidget {
+    Q_OBJECT
+
 public:
     /// Every text of the request is shown as plain text.
     AgentPreview(const AgentRequest& request, bool german, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 namespace lumaro {
 
 class ElidedLabel : public QWidget {
+    Q_OBJECT
+
 public:
     /// `text` is drawn as it is: never read as markup.
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);

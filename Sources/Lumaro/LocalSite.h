@@ -13,6 +13,8 @@ class QWebEngineProfile;
 namespace lumaro {
 
 class LocalSite : public QWebEngineView {
+    Q_OBJECT
+
 public:
     /// The navigation and permission policy of one view: it stays on the origin of `start`, opens no
     /// windows, downloads nothing and grants no permission, all without asking the user.

@@ -6,6 +6,8 @@
 namespace lumaro {
 
 class PreviewSymbol : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Shape { window, eye };
 

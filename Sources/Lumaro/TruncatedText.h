@@ -8,6 +8,8 @@
 namespace lumaro {
 
 class TruncatedText : public QWidget {
+    Q_OBJECT
+
 public:
     /// `text` is laid out as it is, never read as markup; `lineSpacing` is added between lines.
     TruncatedText(const QString& text, int lineSpacing, QWidget* parent = nullptr);
