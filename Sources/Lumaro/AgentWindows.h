@@ -4,11 +4,17 @@
 #include "AgentRequest.h"
 #include "DisplaySource.h"
 #include "Monitor.h"
+#include "PanelFactory.h"
+#include "Uuid.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+class QTimer;
 
 namespace lumaro {
 
@@ -16,6 +22,9 @@ class AgentWindows {
 public:
     /// Real panels on screen and the system uptime clock.
     explicit AgentWindows(const DisplaySource& displays);
+    /// Panels from `panels` and time from `uptime` (seconds, never going back); `displays` must outlive it.
+    AgentWindows(const DisplaySource& displays, std::unique_ptr<PanelFactory> panels,
+                 std::function<double()> uptime);
     ~AgentWindows();
     AgentWindows(const AgentWindows&) = delete;
     AgentWindows& operator=(const AgentWindows&) = delete;
@@ -33,7 +42,45 @@ public:
     /// Called whenever previews appear or disappear.
     std::function<void()> onCountChange = [] {};
 
-    // The implementation adds an injectable constructor (fake panels, fake clock) and its private state.
+    /// Seconds a preview lives after its session's last text or web request.
+    static constexpr double lifetime = 900;
+
+    /// The expiry sweep: closes every preview whose time is up. A timer runs it every 2 s while previews
+    /// exist.
+    void sweep();
+    /// True while the expiry timer runs.
+    bool sweeping() const { return expiry_ != nullptr; }
+
+private:
+    struct Entry {
+        Uuid session;
+        AgentRequest::Agent agent;
+        std::unique_ptr<PreviewPanel> panel;
+        /// Expiry in seconds of uptime.
+        double until;
+    };
+
+    /// Closes the preview of one session, if it has one.
+    void remove(const Uuid& session);
+    /// Places all panels on `monitor`.
+    void layout(const Monitor& monitor);
+    Entry* entry(const Uuid& session);
+    std::string answer(const std::optional<std::string>& reason, const AgentRequest& request,
+                       const std::optional<std::string>& label, const std::optional<Monitor>& monitor,
+                       bool busy, bool check) const;
+
+    const DisplaySource& displays_;
+    std::unique_ptr<PanelFactory> panels_;
+    std::function<double()> uptime_;
+    /// Live previews, oldest first; at most two.
+    std::vector<Entry> entries_;
+    /// The display the previews were laid out on; present exactly while there are entries.
+    std::optional<Monitor> current_;
+    // The timer may be dropped by its own sweep, so it is stopped at once and deleted later.
+    struct LaterDelete {
+        void operator()(QTimer* timer) const;
+    };
+    std::unique_ptr<QTimer, LaterDelete> expiry_;
 };
 
 } // namespace lumaro

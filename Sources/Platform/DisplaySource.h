@@ -17,6 +17,19 @@ public:
 
     /// Called on the main thread after the screen configuration changed; one callback, replaced by the next.
     virtual void onChange(std::function<void()> callback) = 0;
+
+    /// A y-up global frame in the window system's top-left coordinates, where windows are placed: flipped at
+    /// the top of the first screen's frame, then moved by where the first screen lies in the window system.
+    virtual Rect windowFrame(const Rect& frame) const { return frame.flipped(top()); }
+    /// The y-up global frame of a window at `window` in the window system's coordinates.
+    virtual Rect globalFrame(const Rect& window) const { return window.flipped(top()); }
+
+protected:
+    /// The maximum y of the first screen's frame; 0 without screens.
+    double top() const {
+        const auto list = screens();
+        return list.empty() ? 0 : list.front().frame.maxY();
+    }
 };
 
 } // namespace lumaro

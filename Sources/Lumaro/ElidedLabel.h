@@ -1,0 +1,30 @@
+// One line of plain text, cut at the end with an ellipsis when it does not fit.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace lumaro {
+
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    /// `text` is drawn as it is: never read as markup.
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    /// What is drawn at the current width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+} // namespace lumaro

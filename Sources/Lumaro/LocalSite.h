@@ -1,0 +1,59 @@
+// The live view of a trusted local development page, kept on the page's own origin.
+#pragma once
+
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+
+class QWebEngineProfile;
+
+namespace lumaro {
+
+class LocalSite : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    /// The navigation and permission policy of one view: it stays on the origin of `start`, opens no
+    /// windows, downloads nothing and grants no permission, all without asking the user.
+    class Policy : public QWebEnginePage {
+    public:
+        Policy(const QUrl& start, QWebEngineProfile* profile, QObject* parent);
+
+        /// The page the view was opened with.
+        const QUrl& start() const { return start_; }
+
+        /// True when `url` has the scheme, host and port of `start`; an absent part matches only an
+        /// absent part. Paths, queries and fragments may differ.
+        static bool sameOrigin(const QUrl& start, const QUrl& url);
+
+    protected:
+        // Covers links, scripts, form posts, redirects and subframes alike.
+        bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+        QWebEnginePage* createWindow(WebWindowType type) override;
+
+    private:
+        QUrl start_;
+    };
+
+    /// How long the first load may take before it is stopped.
+    static constexpr std::chrono::seconds loadTimeout{60};
+
+    /// Creates the view on an off-the-record profile of its own and starts loading `url`.
+    explicit LocalSite(const QUrl& url, QWidget* parent = nullptr);
+    ~LocalSite() override;
+
+    /// The address the view was opened with.
+    const QUrl& address() const { return address_; }
+    Policy& policy() const { return *policy_; }
+
+private:
+    QUrl address_;
+    QWebEngineProfile* profile_;
+    Policy* policy_;
+    QTimer timeout_;
+};
+
+} // namespace lumaro

@@ -1,0 +1,29 @@
+// Wrapped plain text that ends with an ellipsis where it stops fitting.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace lumaro {
+
+class TruncatedText : public QWidget {
+    Q_OBJECT
+
+public:
+    /// `text` is laid out as it is, never read as markup; `lineSpacing` is added between lines.
+    TruncatedText(const QString& text, int lineSpacing, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    /// The lines drawn within the current size, the last one cut with an ellipsis when text is left over.
+    QStringList shownLines() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    int lineSpacing_;
+};
+
+} // namespace lumaro
