@@ -23,7 +23,7 @@ MenuContent base(bool german = false) {
     c.selected = "A";
     c.headline = "Ready";
     c.detail = "Detail";
-    c.scope = "all";
+    c.scope = WindowAccess::all;
     return c;
 }
 
@@ -55,7 +55,7 @@ TEST_P(MenuTexts, EveryTextInTheLanguage) {
 
     c.agents = 2;
     c.automatic = false;
-    c.scope = "selected";
+    c.scope = WindowAccess::selected;
     MenuView withPreviews(c);
     const bool de = GetParam().german;
     EXPECT_EQ(textOf(withPreviews, "dismissAgents"), de ? "Vorschauen schließen (2)" : "Close previews (2)");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TargetChoice.h"
+#include "WindowAccess.h"
 
 #include <functional>
 #include <optional>
@@ -26,8 +27,7 @@ struct MenuContent {
     std::function<void()> dismissAgents = [] {};
     /// Automatic routing of new test-app windows is on.
     bool automatic = true;
-    /// The accessibility scope's raw value: "none", "selected" or "all".
-    std::string scope = "none";
+    WindowAccess scope;
     std::function<void(bool)> changeAutomatic = [](bool) {};
     std::function<void()> grant = [] {};
     std::function<void()> setup = [] {};

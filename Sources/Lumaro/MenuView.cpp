@@ -1,6 +1,8 @@
 // The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
 #include "MenuView.h"
 
+#include "TokensColors.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,11 +231,12 @@ void MenuView::build() {
         auto* grant = wide(text(de, "Set up app access", "App-Zugriff einrichten"), "grant", this);
         connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
         access->addWidget(grant);
-        auto* note = plain(
-            c.scope == "all" ? text(de, "Lumaro has access to all apps.", "Lumaro hat Zugriff auf alle Apps.")
-                             : text(de, "Choose apps for automatic routing.",
-                                    "Apps für die automatische Zuordnung auswählen."),
-            this);
+        auto* note =
+            plain(c.scope == WindowAccess::all
+                      ? text(de, "Lumaro has access to all apps.", "Lumaro hat Zugriff auf alle Apps.")
+                      : text(de, "Choose apps for automatic routing.",
+                             "Apps für die automatische Zuordnung auswählen."),
+                  this);
         note->setObjectName("accessNote");
         note->setWordWrap(true);
         note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));

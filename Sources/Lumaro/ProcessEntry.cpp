@@ -1,0 +1,107 @@
+// The process entry: design samples, the access report, or the menu-bar application with its lock.
+#include "ProcessEntry.h"
+
+#include "Controller.h"
+#include "HomeFolder.h"
+#include "InstanceLock.h"
+#include "QtDisplaySource.h"
+#include "ReopenChannel.h"
+#include "ScreenFile.h"
+#include "Switches.h"
+#include "SystemLog.h"
+#include "TerminationSignals.h"
+#include "WebEngineSetup.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumaro {
+
+int runLumaro(int argc, char** argv) {
+    const std::vector<std::string> given(argv, argv + argc);
+    const Switches switches = Switches::parse(given);
+    // Before any thread exists, so that every thread shares the handlers.
+    const auto termination = TerminationSignals::install();
+
+    // A screen file puts Qt on its offscreen platform with the file's screens.
+    std::string error;
+    std::vector<std::string> strings = given;
+    const auto platform = ScreenFile::platformArguments(error);
+    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.begin(), platform.end());
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    int count = static_cast<int>(strings.size());
+    WebEngineSetup::beforeApplication();
+    QApplication app(count, pointers.data());
+    // An accessory application: no main window, so closing the last window never ends it.
+    app.setQuitOnLastWindowClosed(false);
+    app.setApplicationName("Lumaro");
+
+    if (std::getenv("LUMARO_DESIGN")) {
+        std::puts("Design samples are not available in this build.");
+        return 1;
+    }
+    if (switches.verifyAccess) {
+        std::puts("The access report is not available in this build.");
+        return 1;
+    }
+
+    // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
+    std::optional<InstanceLock> lock;
+    std::unique_ptr<ReopenChannel> reopen;
+    if (switches.runsBridge()) {
+        const std::string folder = HomeFolder::support();
+        HomeFolder::makeFolders(folder);
+        int code = 0;
+        lock = InstanceLock::take(folder + "/" + switches.lockName(), code);
+        if (!lock && code == EWOULDBLOCK) {
+            if (switches.bridgeCheck) {
+                SystemLog::error(Controller::unavailableLog);
+                return 1;
+            }
+            // A second start: the running instance shows itself, unless an agent only wanted it running.
+            if (!switches.agentLaunch)
+                ReopenChannel::notify(folder + "/reopen.sock");
+            return 0;
+        }
+        if (lock && !switches.bridgeCheck)
+            reopen = ReopenChannel::listen(folder + "/reopen.sock", code);
+    }
+
+    const auto source = QtDisplaySource::fromEnvironment();
+    Controller controller(given, *source, std::move(lock));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
+                     [&controller] { controller.applicationWillTerminate(); });
+
+    std::unique_ptr<QSocketNotifier> quitting;
+    if (termination) {
+        quitting = std::make_unique<QSocketNotifier>(termination->descriptor(), QSocketNotifier::Read);
+        QObject::connect(quitting.get(), &QSocketNotifier::activated, &app, [&termination] {
+            if (termination->take() != 0)
+                QCoreApplication::quit();
+        });
+    }
+    std::unique_ptr<QSocketNotifier> reopening;
+    if (reopen) {
+        reopening = std::make_unique<QSocketNotifier>(reopen->descriptor(), QSocketNotifier::Read);
+        QObject::connect(reopening.get(), &QSocketNotifier::activated, &controller, [&reopen, &controller] {
+            if (reopen->accept())
+                controller.applicationShouldHandleReopen();
+        });
+    }
+
+    controller.applicationDidFinishLaunching();
+    return app.exec();
+}
+
+} // namespace lumaro

@@ -1,0 +1,150 @@
+// The built bundle end to end: the bridge check on a screen file, reopen, and the orderly quit by signal.
+#include "AppProcess.h"
+#include "ScreenFixture.h"
+#include "SocketClient.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <filesystem>
+
+using namespace lumaro;
+using namespace std::chrono_literals;
+using lumaro::test::AppProcess;
+using lumaro::test::SocketClient;
+using nlohmann::json;
+
+namespace {
+
+const std::string program = std::string(LUMARO_BUNDLE_DIR) + "/Contents/MacOS/Lumaro";
+const std::string session = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+
+std::string line(const std::string& operation, const std::string& extra = "") {
+    return R"({"agent":"claude-code","session":")" + session + R"(","operation":")" + operation + "\"" +
+           extra + "}\n";
+}
+
+class BundleTest : public testing::Test {
+protected:
+    lumaro::test::TempDir home;
+    lumaro::test::ScreenFixture screens;
+
+    std::string support() const { return home.path().string() + "/Library/Application Support/Lumaro"; }
+
+    std::unique_ptr<AppProcess> start(const std::vector<std::string>& arguments) {
+        auto app = std::make_unique<AppProcess>(program, arguments,
+                                                std::map<std::string, std::string>{
+                                                    {"HOME", home.path().string()},
+                                                    {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                    {"LUMARO_SCREENS", screens.path()},
+                                                    {"QT_QPA_PLATFORM", "offscreen"},
+                                                    {"LANGUAGE", "en"},
+                                                    {"DISPLAY", ""},
+                                                });
+        EXPECT_TRUE(app->started());
+        return app;
+    }
+
+    /// Waits until something answers on the socket.
+    bool serving(const std::string& socket, AppProcess& app) {
+        for (int i = 0; i < 300; ++i) {
+            if (SocketClient(socket).connected())
+                return true;
+            if (app.wait(0ms))
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    static json ask(const std::string& socket, const std::string& text) {
+        SocketClient client(socket);
+        client.write({text});
+        const auto reply = client.readAll(10s);
+        if (!reply || reply->empty() || reply->back() != '\n')
+            return json();
+        return json::parse(*reply, nullptr, false);
+    }
+};
+
+TEST_F(BundleTest, BridgeCheckAnswersOffscreenAndQuitsInOrderOnSigterm) {
+    auto app = start({"--check-bridge"});
+    const std::string socket = support() + "/check.sock";
+    ASSERT_TRUE(serving(socket, *app));
+
+    json reply = ask(socket, line("status"));
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_EQ(reply["agent"], "claude-code");
+    EXPECT_EQ(reply["display"], "eDP-1") << "the built-in screen of the file is the AI display";
+    EXPECT_EQ(reply["ready"], true);
+    EXPECT_EQ(reply["watchEnabled"], true);
+
+    reply = ask(socket, line("text", R"(,"title":"Notes","content":"Hello")"));
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_EQ(reply["ownWindow"], true);
+    EXPECT_EQ(reply["activePreviews"], 1);
+
+    reply = ask(socket, line("chrome", R"(,"content":"http://localhost:3000")"));
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply["native"], "chrome");
+    EXPECT_EQ(reply["mode"], "offscreen");
+
+    reply = ask(socket, line("close"));
+    EXPECT_EQ(reply["ownWindow"], false);
+
+    SocketClient bad(socket);
+    bad.write({"{\"agent\":\"codex\"}\n"});
+    EXPECT_EQ(bad.readAll(5s),
+              "{\"ok\":false,\"reason\":\"Invalid request. Use a trusted local development URL, "
+              "plain text or a small rectangular table without formulas.\"}\n");
+
+    // A second check instance finds the lock taken and leaves the first one's socket alone.
+    auto second = start({"--check-bridge"});
+    EXPECT_EQ(second->wait(20s), 1);
+    EXPECT_EQ(ask(socket, line("status"))["ok"], true);
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(10s), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "quitting removes our socket";
+    const int fd = open((support() + "/check.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock is free again";
+    close(fd);
+}
+
+TEST_F(BundleTest, MissingLeavesTheAiDisplayUnchosen) {
+    auto app = start({"--check-bridge", "--missing"});
+    const std::string socket = support() + "/check.sock";
+    ASSERT_TRUE(serving(socket, *app));
+    const json reply = ask(socket, line("text", R"(,"title":"Notes","content":"Hello")"));
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_EQ(reply["reason"], "No unambiguous AI display or test running. Wait.");
+    EXPECT_EQ(reply["display"], "");
+    app->signal(SIGINT);
+    EXPECT_EQ(app->wait(10s), 0);
+}
+
+TEST_F(BundleTest, SecondNormalStartHandsOverAndExits) {
+    auto app = start({"--agent-launch"});
+    const std::string socket = support() + "/app.sock";
+    ASSERT_TRUE(serving(socket, *app));
+    EXPECT_TRUE(std::filesystem::exists(support() + "/reopen.sock"));
+
+    auto second = start({});
+    EXPECT_EQ(second->wait(20s), 0);
+    EXPECT_FALSE(app->wait(0ms)) << "the first instance runs on";
+    EXPECT_EQ(ask(socket, line("status"))["mode"], "live");
+
+    app->signal(SIGHUP);
+    EXPECT_EQ(app->wait(10s), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(support() + "/reopen.sock"));
+}
+
+} // namespace

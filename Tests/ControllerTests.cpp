@@ -1,0 +1,280 @@
+// The controller on fake screens: start-up by mode, the AI-display choice, the menu, dispatch and quitting.
+#include "Controller.h"
+#include "Defaults.h"
+#include "FakeDisplaySource.h"
+#include "HomeFolder.h"
+#include "MenuView.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+using namespace lumaro;
+using lumaro::test::FakeDisplaySource;
+using lumaro::test::ScopedEnv;
+using lumaro::test::TempDir;
+using nlohmann::json;
+
+namespace {
+
+const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
+const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+const std::string session = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+
+// y-up global frames: the built-in panel is the first screen, the monitor to its right is top-aligned.
+ScreenInfo builtin() {
+    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
+}
+ScreenInfo external() {
+    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
+}
+ScreenInfo small() {
+    return {"Small", {3432, 482, 400, 500}, {3432, 482, 400, 500}, "SMALL-ID", false, false};
+}
+
+AgentRequest request(AgentRequest::Operation operation, std::optional<std::string> title = {},
+                     std::optional<std::string> content = {}) {
+    AgentRequest r;
+    r.agent = AgentRequest::Agent::codex;
+    r.session = *Uuid::parse(session);
+    r.operation = operation;
+    r.title = std::move(title);
+    r.content = std::move(content);
+    return r;
+}
+
+class ControllerTest : public testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path().string()};
+    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    ScopedEnv language{"LANGUAGE", "en_GB"};
+    FakeDisplaySource displays{{builtin(), external()}};
+
+    std::optional<InstanceLock> lock(const std::string& name = "app.lock") {
+        HomeFolder::makeFolders(HomeFolder::support());
+        int error = 0;
+        return InstanceLock::take(HomeFolder::support() + "/" + name, error);
+    }
+
+    std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
+        switches.insert(switches.begin(), "Lumaro");
+        const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
+        auto controller =
+            std::make_unique<Controller>(switches, displays, lock(check ? "check.lock" : "app.lock"));
+        controller->applicationDidFinishLaunching();
+        return controller;
+    }
+
+    Defaults standard() { return Defaults("app.lumaro.Lumaro"); }
+
+    static json call(Controller& controller, const AgentRequest& r) {
+        return json::parse(QCoro::waitFor(controller.dispatch(r, getpid())));
+    }
+};
+
+TEST_F(ControllerTest, MenuRowsMarkDuplicatesAndSmallDisplaysUnavailable) {
+    ScreenInfo twin = external();
+    twin.frame.x = twin.visible.x = 3432;
+    displays.change({external(), twin, builtin(), small()});
+    auto controller = launch({"--check-bridge", "--missing"});
+    const MenuContent menu = controller->menu();
+    ASSERT_EQ(menu.displays.size(), 4u);
+    EXPECT_EQ(menu.displays[0], (TargetChoice{"invalid-0", "DELL U2720Q", "Unavailable", false, false}));
+    EXPECT_EQ(menu.displays[1], (TargetChoice{"invalid-1", "DELL U2720Q", "Unavailable", false, false}));
+    EXPECT_EQ(menu.displays[2], (TargetChoice{builtinId, "MacBook", "1512 × 982", true, true}));
+    EXPECT_EQ(menu.displays[3], (TargetChoice{"invalid-3", "Small", "Unavailable", false, false}));
+    controller->select(externalId);
+    EXPECT_EQ(controller->selectedDisplay(), std::nullopt) << "a duplicated identifier cannot be chosen";
+
+    ScopedEnv german("LANGUAGE", "de");
+    auto inGerman = launch({"--verify-menu"});
+    EXPECT_EQ(inGerman->menu().displays[0].detail, "Nicht verfügbar");
+}
+
+struct Choice {
+    const char* name;
+    std::string id;
+    bool taken;
+};
+
+class ControllerSelect : public ControllerTest, public testing::WithParamInterface<Choice> {};
+
+TEST_P(ControllerSelect, OnlyAnUnambiguousDisplayThatTakesAPanelIsChosenAndStored) {
+    ScreenInfo twinA = small(), twinB = small();
+    twinA.uuid = twinB.uuid = "TWIN";
+    twinA.visible = twinA.frame = {3432, 0, 1000, 1000};
+    twinB.visible = twinB.frame = {4432, 0, 1000, 1000};
+    displays.change({builtin(), external(), small(), twinA, twinB});
+    auto controller = launch();
+    controller->select(GetParam().id);
+    const auto expected = GetParam().taken ? std::optional(GetParam().id) : std::nullopt;
+    EXPECT_EQ(controller->selectedDisplay(), expected);
+    EXPECT_EQ(standard().string("selectedDisplayUUID"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ControllerSelect,
+                         testing::Values(Choice{"External", externalId, true},
+                                         Choice{"Builtin", builtinId, true}, Choice{"Unknown", "NOPE", false},
+                                         Choice{"TooSmall", "SMALL-ID", false},
+                                         Choice{"DuplicateUuid", "TWIN", false},
+                                         Choice{"InvalidRowId", "invalid-0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControllerTest, ChoosingAgainStoresButKeepsPreviewsSwitchingClosesThem) {
+    auto controller = launch();
+    controller->select(builtinId);
+    EXPECT_TRUE(call(*controller, request(AgentRequest::Operation::text, "Notes", "Hello"))["ok"]);
+    ASSERT_EQ(controller->previews().count(), 1u);
+    EXPECT_EQ(controller->menu().headline, "AI preview active");
+
+    ASSERT_TRUE(standard().remove("selectedDisplayUUID"));
+    controller->select(builtinId);
+    EXPECT_EQ(standard().string("selectedDisplayUUID"), builtinId) << "stored again";
+    EXPECT_EQ(controller->previews().count(), 1u) << "the same display keeps its previews";
+
+    controller->select(externalId);
+    EXPECT_EQ(controller->previews().count(), 0u);
+    EXPECT_EQ(controller->menu().headline, "Ready");
+}
+
+TEST_F(ControllerTest, DisplaysCheckDoesNotStoreTheChoice) {
+    auto controller = launch({"--verify-displays"});
+    controller->select(externalId);
+    EXPECT_EQ(controller->selectedDisplay(), externalId);
+    EXPECT_FALSE(Defaults("app.lumaro.Lumaro.probe").contains("selectedDisplayUUID"));
+    EXPECT_FALSE(standard().contains("selectedDisplayUUID"));
+}
+
+TEST_F(ControllerTest, UnpluggedDisplayClosesPreviewsAndShowsUnavailableUntilItReturns) {
+    auto controller = launch();
+    controller->select(externalId);
+    EXPECT_TRUE(call(*controller, request(AgentRequest::Operation::text, "Notes", "Hello"))["ok"]);
+    displays.change({builtin()});
+    EXPECT_EQ(controller->previews().count(), 0u);
+    const MenuContent menu = controller->menu();
+    EXPECT_EQ(menu.headline, "Display unavailable or ambiguous");
+    EXPECT_EQ(menu.detail, "Reconnect it or select another display.");
+    EXPECT_EQ(controller->selectedDisplay(), externalId) << "the choice is kept";
+    displays.change({builtin(), external()});
+    EXPECT_EQ(controller->menu().headline, "Ready");
+}
+
+TEST_F(ControllerTest, WithoutSocketServerTheMenuSaysMcpUnavailable) {
+    HomeFolder::makeFolders(HomeFolder::support());
+    ASSERT_EQ(chmod(HomeFolder::support().c_str(), 0755), 0);
+    auto controller = launch();
+    EXPECT_FALSE(controller->hasBridge());
+    controller->select(builtinId);
+    MenuContent menu = controller->menu();
+    EXPECT_EQ(menu.headline, "MCP unavailable");
+    EXPECT_EQ(menu.detail, "Check the local connection.");
+
+    // Self-checks run no server at all, so they do not report it missing.
+    auto check = launch({"--verify-menu"});
+    EXPECT_FALSE(check->hasBridge());
+    EXPECT_EQ(check->menu().headline, "Choose a display");
+}
+
+TEST_F(ControllerTest, BridgeCheckChoosesTheBuiltInDisplayWithoutStoringIt) {
+    ASSERT_TRUE(standard().set("selectedDisplayUUID", externalId));
+    {
+        auto controller = launch({"--check-bridge"});
+        EXPECT_TRUE(controller->hasBridge());
+        EXPECT_TRUE(std::filesystem::exists(HomeFolder::support() + "/check.sock"));
+        EXPECT_EQ(controller->selectedDisplay(), builtinId);
+        EXPECT_FALSE(standard().contains("launchedBefore")) << "no first-run handling in the check";
+    }
+    EXPECT_EQ(standard().string("selectedDisplayUUID"), externalId);
+    auto missing = launch({"--check-bridge", "--missing"});
+    EXPECT_EQ(missing->selectedDisplay(), std::nullopt);
+}
+
+TEST_F(ControllerTest, NormalStartRestoresTheChoiceAndMarksTheFirstLaunchOnDisk) {
+    ASSERT_TRUE(standard().set("selectedDisplayUUID", externalId));
+    auto controller = launch({"--agent-launch"});
+    EXPECT_EQ(controller->selectedDisplay(), externalId);
+    EXPECT_TRUE(standard().flag("launchedBefore")) << "written at once, also for an agent's start";
+    EXPECT_TRUE(std::filesystem::exists(HomeFolder::support() + "/app.sock"));
+    ASSERT_TRUE(controller->statusItem());
+    EXPECT_TRUE(controller->statusItem()->hasButton());
+    EXPECT_EQ(controller->statusItem()->title(), "");
+}
+
+TEST_F(ControllerTest, StatusRepliesCarryWatchEnabledAndTheCheckMode) {
+    auto controller = launch({"--check-bridge"});
+    json reply = call(*controller, request(AgentRequest::Operation::status));
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_EQ(reply["display"], "MacBook");
+    EXPECT_EQ(reply["watchEnabled"], true);
+    ASSERT_TRUE(standard().set("pauseRouting", true));
+    EXPECT_EQ(call(*controller, request(AgentRequest::Operation::status))["watchEnabled"], false);
+
+    reply = call(*controller, request(AgentRequest::Operation::text, "<b>x</b>", "Hello"));
+    EXPECT_EQ(reply["ownWindow"], true);
+    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_FALSE(reply.contains("watchEnabled")) << "only status replies carry it";
+}
+
+TEST_F(ControllerTest, NativeOperationsAnswerInTheNativeShape) {
+    auto controller = launch({"--check-bridge"});
+    for (auto operation : {AgentRequest::Operation::safari, AgentRequest::Operation::stopPlaywright,
+                           AgentRequest::Operation::deviceHub}) {
+        const json reply = call(*controller, request(operation));
+        EXPECT_EQ(reply, (json{{"ok", false},
+                               {"native", AgentRequest::rawValue(operation)},
+                               {"mode", "offscreen"},
+                               {"result", ""},
+                               {"reason", "Native windows are not available yet."}}));
+    }
+}
+
+TEST_F(ControllerTest, WatchDestinationIsTheChosenDisplayInDesktopCoordinates) {
+    auto controller = launch();
+    EXPECT_EQ(controller->watchDestination(), std::nullopt);
+    controller->select(externalId);
+    EXPECT_EQ(controller->watchDestination(),
+              (WatchDestination{externalId, {1512, 0, 1920, 1080}, {1524, 12, 1896, 1056}}));
+    controller->select(builtinId);
+    EXPECT_EQ(controller->watchDestination(),
+              (WatchDestination{builtinId, {0, 0, 1512, 982}, {12, 45, 1488, 925}}));
+    displays.change({external()});
+    EXPECT_EQ(controller->watchDestination(), std::nullopt);
+}
+
+TEST_F(ControllerTest, StatusButtonTogglesThePopoverWithAFreshMenu) {
+    ScopedEnv german("LANGUAGE", "de_DE");
+    auto controller = launch();
+    EXPECT_TRUE(controller->interfaceGerman());
+    controller->showMenu();
+    ASSERT_TRUE(controller->popover().shown());
+    auto* view = dynamic_cast<MenuView*>(controller->popover().content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->findChild<QLabel*>("headline")->text(), "Bildschirm auswählen");
+    controller->select(builtinId);
+    view = dynamic_cast<MenuView*>(controller->popover().content());
+    EXPECT_EQ(view->findChild<QLabel*>("headline")->text(), "Bereit") << "refreshed while shown";
+    controller->showMenu();
+    EXPECT_FALSE(controller->popover().shown());
+}
+
+TEST_F(ControllerTest, QuittingRemovesOurSocketOnce) {
+    auto controller = launch();
+    const std::string socket = HomeFolder::support() + "/app.sock";
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    controller->applicationWillTerminate();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(controller->hasBridge());
+    controller->applicationWillTerminate();
+}
+
+} // namespace
