@@ -4,6 +4,8 @@
 #include "FakeDisplaySource.h"
 #include "HomeFolder.h"
 #include "MenuView.h"
+#include "QtDisplaySource.h"
+#include "ScreenFixture.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -58,6 +60,16 @@ protected:
     ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedEnv language{"LANGUAGE", "en_GB"};
     FakeDisplaySource displays{{builtin(), external()}};
+    std::optional<lumaro::test::ScreenFixture> fixture;
+    std::unique_ptr<QtDisplaySource> fileSource;
+    DisplaySource* source = &displays;
+
+    /// Screens from a screen file (desktop coordinates) instead of the fake source.
+    void useScreenFile(const std::string& text) {
+        fixture.emplace(text);
+        fileSource = std::make_unique<QtDisplaySource>(fixture->file());
+        source = fileSource.get();
+    }
 
     std::optional<InstanceLock> lock(const std::string& name = "app.lock") {
         HomeFolder::makeFolders(HomeFolder::support());
@@ -69,7 +81,7 @@ protected:
         switches.insert(switches.begin(), "Lumaro");
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
         auto controller =
-            std::make_unique<Controller>(switches, displays, lock(check ? "check.lock" : "app.lock"));
+            std::make_unique<Controller>(switches, *source, lock(check ? "check.lock" : "app.lock"));
         controller->applicationDidFinishLaunching();
         return controller;
     }
@@ -81,10 +93,14 @@ protected:
     }
 };
 
-TEST_F(ControllerTest, MenuRowsMarkDuplicatesAndSmallDisplaysUnavailable) {
-    ScreenInfo twin = external();
-    twin.frame.x = twin.visible.x = 3432;
-    displays.change({external(), twin, builtin(), small()});
+TEST_F(ControllerTest, MenuRowsFromAScreenFileMarkDuplicatesAndSmallDisplaysUnavailable) {
+    useScreenFile(R"({"screens":[
+        {"name":"DELL U2720Q","x":0,"y":0,"width":1920,"height":1080,"uuid":"6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+        {"name":"DELL U2720Q","x":1920,"y":0,"width":1920,"height":1080,"uuid":"6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+        {"name":"Built-in Retina Display","x":3840,"y":0,"width":1512,"height":982,
+         "visible":{"x":3840,"y":33,"width":1512,"height":949},"uuid":"37D8832A-2D66-02CA-B9F7-8F30A301B230",
+         "builtin":true},
+        {"name":"Small","x":5352,"y":0,"width":400,"height":500,"uuid":"A0000000-0000-0000-0000-000000000000"}]})");
     auto controller = launch({"--check-bridge", "--missing"});
     const MenuContent menu = controller->menu();
     ASSERT_EQ(menu.displays.size(), 4u);
@@ -92,12 +108,32 @@ TEST_F(ControllerTest, MenuRowsMarkDuplicatesAndSmallDisplaysUnavailable) {
     EXPECT_EQ(menu.displays[1], (TargetChoice{"invalid-1", "DELL U2720Q", "Unavailable", false, false}));
     EXPECT_EQ(menu.displays[2], (TargetChoice{builtinId, "MacBook", "1512 × 982", true, true}));
     EXPECT_EQ(menu.displays[3], (TargetChoice{"invalid-3", "Small", "Unavailable", false, false}));
-    controller->select(externalId);
-    EXPECT_EQ(controller->selectedDisplay(), std::nullopt) << "a duplicated identifier cannot be chosen";
+    for (const std::string& id : {externalId, std::string("A0000000-0000-0000-0000-000000000000")}) {
+        controller->select(id);
+        EXPECT_EQ(controller->selectedDisplay(), std::nullopt) << id << " cannot be chosen";
+    }
+    EXPECT_EQ(menu.headline, "Choose a display");
 
     ScopedEnv german("LANGUAGE", "de");
     auto inGerman = launch({"--verify-menu"});
     EXPECT_EQ(inGerman->menu().displays[0].detail, "Nicht verfügbar");
+}
+
+TEST_F(ControllerTest, WatchDestinationFromAScreenFileIsInDesktopCoordinates) {
+    useScreenFile(lumaro::test::ScreenFixture::standard);
+    const std::string hdmi = Display::connected(*source).at(1).model.id;
+    auto controller = launch();
+    EXPECT_EQ(controller->watchDestination(), std::nullopt) << "nothing chosen";
+    controller->select(hdmi);
+    EXPECT_EQ(controller->watchDestination(),
+              (WatchDestination{hdmi, {1512, 0, 1920, 1080}, {1524, 12, 1896, 1056}}));
+    controller->select(builtinId);
+    EXPECT_EQ(controller->watchDestination(),
+              (WatchDestination{builtinId, {0, 0, 1512, 982}, {12, 45, 1488, 925}}));
+    const MenuContent menu = controller->menu();
+    EXPECT_EQ(menu.headline, "Ready");
+    EXPECT_EQ(menu.displays[0].label, "eDP-1") << "a built-in name without Retina stays";
+    EXPECT_EQ(controller->statusItem()->title(), "");
 }
 
 struct Choice {
@@ -238,16 +274,12 @@ TEST_F(ControllerTest, NativeOperationsAnswerInTheNativeShape) {
     }
 }
 
-TEST_F(ControllerTest, WatchDestinationIsTheChosenDisplayInDesktopCoordinates) {
+TEST_F(ControllerTest, WatchDestinationEndsWithTheChosenDisplay) {
     auto controller = launch();
-    EXPECT_EQ(controller->watchDestination(), std::nullopt);
     controller->select(externalId);
     EXPECT_EQ(controller->watchDestination(),
               (WatchDestination{externalId, {1512, 0, 1920, 1080}, {1524, 12, 1896, 1056}}));
-    controller->select(builtinId);
-    EXPECT_EQ(controller->watchDestination(),
-              (WatchDestination{builtinId, {0, 0, 1512, 982}, {12, 45, 1488, 925}}));
-    displays.change({external()});
+    displays.change({builtin()});
     EXPECT_EQ(controller->watchDestination(), std::nullopt);
 }
 
