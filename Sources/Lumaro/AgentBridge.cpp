@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,7 +116,10 @@ AgentBridge::AgentBridge(int listener, std::string path, FileIdentity identity, 
                          Handler handle, Post post, int wakeRead, int wakeWrite)
     : listener_(listener), path_(std::move(path)), identity_(identity), options_(options),
       handle_(std::move(handle)), post_(std::move(post)), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {
-    queue_ = std::thread([this] { serve(); });
+    queue_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "Lumaro.bridge");
+        serve();
+    });
 }
 
 AgentBridge::~AgentBridge() {

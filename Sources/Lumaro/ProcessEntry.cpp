@@ -59,8 +59,7 @@ int runLumaro(int argc, char** argv) {
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;
     std::unique_ptr<ReopenChannel> reopen;
-    if (switches.runsBridge()) {
-        const std::string folder = HomeFolder::support();
+    if (const std::string folder = HomeFolder::support(); switches.runsBridge() && !folder.empty()) {
         HomeFolder::makeFolders(folder);
         int code = 0;
         lock = InstanceLock::take(folder + "/" + switches.lockName(), code);
