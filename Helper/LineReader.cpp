@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -44,6 +45,13 @@ std::optional<std::string> LineReader::next() {
         const ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, room));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard input may have been left non-blocking by whoever started us.
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                ended_ = true;
+            continue;
+        }
         if (n <= 0) {
             ended_ = true;
             continue;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -67,6 +69,24 @@ TEST(LineReader, UsesTheConnectorsLimitByDefault) {
     LineReader reader(fds[0]);
     EXPECT_EQ(reader.next(), exact);
     EXPECT_EQ(reader.next(), "end");
+    EXPECT_EQ(reader.next(), std::nullopt);
+    writer.join();
+    ::close(fds[0]);
+}
+
+TEST(LineReader, WaitsOnANonBlockingInput) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    std::thread writer([&] {
+        for (const char* part : {"fir", "st\nsec", "ond\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            (void)!::write(fds[1], part, std::strlen(part));
+        }
+        ::close(fds[1]);
+    });
+    LineReader reader(fds[0]);
+    EXPECT_EQ(reader.next(), "first");
+    EXPECT_EQ(reader.next(), "second");
     EXPECT_EQ(reader.next(), std::nullopt);
     writer.join();
     ::close(fds[0]);
