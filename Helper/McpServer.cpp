@@ -15,11 +15,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* instructions = "For visible work use Lumaro. Check status. If paused do not launch a "
-                                     "fallback window. Reuse previews then "
-                                     "close. For visible Playwright use start_playwright then connect to the "
-                                     "existing tab and stop_playwright. "
-                                     "No global input or personal profiles.";
+constexpr const char* instructions =
+    "For visible work use Lumaro. Check status. If paused do not launch a fallback window. Reuse previews "
+    "then close. For visible Playwright use start_playwright then connect to the existing tab and "
+    "stop_playwright. No global input or personal profiles.";
 
 constexpr std::array<const char*, 4> protocolVersions = {"2024-11-05", "2025-03-26", "2025-06-18",
                                                          "2025-11-25"};
