@@ -75,8 +75,9 @@ TEST(PosixProcessRunner, EndingsMapToStatus) {
 
 TEST(PosixProcessRunner, LaunchFailuresGiveMinusOne) {
     TempDir dir;
-    writeScript(dir / "bad-interpreter", "").replace_filename("bad-interpreter");
-    std::ofstream(dir / "bad-interpreter") << "#!/nonexistent/interpreter\n";
+    // Executable, but its interpreter does not exist.
+    writeScript(dir / "bad-interpreter", "");
+    lumaro::test::writeText(dir / "bad-interpreter", "#!/nonexistent/interpreter\n");
     struct Row {
         const char* name;
         ProcessRequest request;
