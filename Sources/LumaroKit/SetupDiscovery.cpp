@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <set>
 
 namespace lumaro {
@@ -20,6 +19,13 @@ struct Candidate {
     std::optional<SetupApp> madeFor;
 };
 
+/// The whole name is `prefix` followed by one or more ASCII digits ("chromium-1200", not "chromium-1200-beta").
+bool versioned(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size())
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
     std::vector<std::filesystem::path> entries;
     std::error_code error;
@@ -30,15 +36,13 @@ std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
         return {};
     std::stable_sort(entries.begin(), entries.end(), newestVersionFirst);
 
-    static const std::regex chromium("^chromium-[0-9]+$");
-    static const std::regex webkit("^webkit-[0-9]+$");
     std::vector<Candidate> result;
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
-        if (std::regex_search(name, chromium)) {
+        if (versioned(name, "chromium-")) {
             result.push_back({entry / "chrome-mac-arm64/Google Chrome for Testing.app", SetupApp::chrome});
             result.push_back({entry / "chrome-mac-x64/Google Chrome for Testing.app", SetupApp::chrome});
-        } else if (std::regex_search(name, webkit)) {
+        } else if (versioned(name, "webkit-")) {
             result.push_back({entry / "Playwright.app", SetupApp::webkit});
         }
     }
