@@ -1,56 +1,67 @@
-// Recognition of a test application from its bundle identifier and executable path.
+// Recognition of test applications from bundle identifiers and executable paths.
 #include "TestApp.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <string>
 
 namespace lumaro {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
+// Full Unicode lower case without the user's locale, so a Turkish setting does not change the match.
+std::string lowered(const std::string& text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+std::string_view lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
+
+template <std::size_t N> bool oneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr std::array<std::string_view, 5> playwrightBrowsers{"Chromium", "firefox", "MiniBrowser",
+                                                             "WebKitTestRunner", "Google Chrome for Testing"};
+constexpr std::array<std::string_view, 2> emulatorEngines{"qemu-system-aarch64", "qemu-system-x86_64"};
 
 } // namespace
 
-std::optional<TestApp> TestApp::identify(std::optional<std::string_view> bundle, std::string_view path) {
+std::optional<TestApp> TestApp::identify(const std::optional<std::string>& bundle, std::string_view path) {
     if (bundle) {
-        std::string lower(*bundle);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == "com.apple.dt.devices")
+        const std::string id = lowered(*bundle);
+        if (id == "com.apple.dt.devices")
             return deviceHub;
-        if (lower == "com.apple.iphonesimulator")
+        if (id == "com.apple.iphonesimulator")
             return simulator;
-        if (lower == "com.google.chrome.for.testing")
+        if (id == "com.google.chrome.for.testing")
             return browser;
-        if (lower == "org.webkit.playwright") {
-            if (contains(path, "/ms-playwright/") &&
-                endsWith(path, "/Playwright.app/Contents/MacOS/Playwright"))
+        // Playwright's WebKit shares its identifier with other WebKit builds; only its own download counts.
+        if (id == "org.webkit.playwright") {
+            if (path.find("/ms-playwright/") != std::string_view::npos &&
+                path.ends_with("/Playwright.app/Contents/MacOS/Playwright"))
                 return browser;
             return std::nullopt;
         }
-        if (lower == "com.google.chrome")
+        // The user's own Chrome is never a test browser, wherever it lives.
+        if (id == "com.google.chrome")
             return std::nullopt;
     }
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    constexpr std::array<std::string_view, 5> browsers{"Chromium", "firefox", "MiniBrowser",
-                                                       "WebKitTestRunner", "Google Chrome for Testing"};
-    if (contains(path, "/ms-playwright/") &&
-        std::find(browsers.begin(), browsers.end(), name) != browsers.end())
+
+    const std::string_view name = lastComponent(path);
+    if (path.find("/ms-playwright/") != std::string_view::npos && oneOf(name, playwrightBrowsers))
         return browser;
-    if (endsWith(path, "/emulator/emulator"))
+    if (path.ends_with("/emulator/emulator"))
         return android;
-    if (contains(path, "/emulator/qemu/darwin-") &&
-        (name == "qemu-system-aarch64" || name == "qemu-system-x86_64"))
+    if (path.find("/emulator/qemu/darwin-") != std::string_view::npos && oneOf(name, emulatorEngines))
         return android;
     return std::nullopt;
 }

@@ -1,26 +1,37 @@
-// Recognition of a test application from its bundle identifier and executable path.
+// The test applications whose new windows are routed to the AI display, recognised by bundle and path.
 #pragma once
 
-#include <compare>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lumaro {
 
 class TestApp {
 public:
-    enum Value : unsigned char { browser, deviceHub, simulator, android };
+    enum class Kind {
+        /// Chrome for Testing and the Playwright browsers.
+        browser,
+        /// The device hub of the developer tools.
+        deviceHub,
+        /// The iOS Simulator.
+        simulator,
+        /// The Android emulator and its emulator processes.
+        android
+    };
+    using enum Kind;
 
-    constexpr TestApp(Value value) : value_(value) {}
+    constexpr TestApp(Kind kind) : kind_(kind) {}
+    constexpr Kind kind() const { return kind_; }
 
-    /// Absent when the process is not a recognised test application.
-    static std::optional<TestApp> identify(std::optional<std::string_view> bundle, std::string_view path);
+    /// The test application a process is, from its bundle identifier (any letter case) and executable path;
+    /// nothing for any other process.
+    static std::optional<TestApp> identify(const std::optional<std::string>& bundle, std::string_view path);
 
-    constexpr Value value() const { return value_; }
-    friend constexpr auto operator<=>(TestApp, TestApp) = default;
+    friend constexpr bool operator==(TestApp, TestApp) = default;
 
 private:
-    Value value_;
+    Kind kind_;
 };
 
 } // namespace lumaro
