@@ -1,5 +1,6 @@
 // Discovery of the supported apps in a fixture home and applications folder with fake bundles.
 #include "FakeBundles.h"
+#include "FakeRunningExecutables.h"
 #include "PlistBundleReader.h"
 #include "SetupDiscovery.h"
 #include "TestSupport.h"
@@ -233,7 +234,8 @@ TEST(SetupDiscovery, AndroidEmulator) {
             writeScript(emulator, "exit 0\n");
         else if (row.emulatorFile)
             writeText(emulator, "#!/bin/sh\n");
-        EXPECT_EQ(fixture.scan({}, row.running).android, row.expected) << row.name;
+        const lumaro::test::FakeRunningExecutables processes(row.running);
+        EXPECT_EQ(fixture.scan({}, processes.paths()).android, row.expected) << row.name;
     }
 }
 

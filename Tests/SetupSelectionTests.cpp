@@ -155,3 +155,31 @@ TEST(SetupSelection, FilesByPage) {
         EXPECT_EQ(selection.pending(), std::vector<SetupApp>{SetupApp::webkit});
     }
 }
+
+TEST(SetupSelection, OnlyASendingSubmitMovesThePage) {
+    struct Row {
+        const char* name;
+        std::function<void(SetupSelection&)> event;
+        bool movesToResult;
+    };
+    const Row rows[] = {
+        {"rescan that changed the snapshot",
+         [](SetupSelection& s) {
+             s.refresh(snap({SetupApp::chrome, SetupApp::webkit}, {SetupApp::chrome}));
+         },
+         false},
+        {"submit that sends", [](SetupSelection& s) { ASSERT_TRUE(submit(s, snap(all, {}))); }, true},
+        {"submit with the ticked app allowed meanwhile",
+         [](SetupSelection& s) { ASSERT_FALSE(submit(s, snap(all, {SetupApp::webkit}))); }, false},
+    };
+    for (Page start : {Page::chooser, Page::result, Page::files}) {
+        for (const auto& row : rows) {
+            auto selection = fresh(snap(all, {}));
+            selection.choose(SetupApp::webkit, true);
+            selection.page = start;
+            row.event(selection);
+            EXPECT_EQ(selection.page, row.movesToResult ? Page::result : start)
+                << row.name << " from page " << static_cast<int>(start);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // Reads and changes the "lumaro" MCP entry of the agent CLIs codex and claude.
 #include "Registration.h"
 
+#include "AgentRequest.h"
 #include "ExecutableFile.h"
 
 #include <fstream>
@@ -48,7 +49,9 @@ std::string_view Registration::rawValue(Agent agent) {
 }
 
 std::string_view Registration::agentArgument(Agent agent) {
-    return agent == Agent::codex ? "codex" : "claude-code";
+    // The connector requires the agent names of the request it sends.
+    return AgentRequest::rawValue(agent == Agent::codex ? AgentRequest::Agent::codex
+                                                        : AgentRequest::Agent::claude);
 }
 
 std::string_view Registration::label(Agent agent) {

@@ -12,7 +12,8 @@ namespace lumaro {
 
 class SetupApp {
 public:
-    enum Value : unsigned char { deviceHub, simulator, chrome, webkit };
+    enum class Value : unsigned char { deviceHub, simulator, chrome, webkit };
+    using enum Value;
 
     constexpr SetupApp(Value value) : value_(value) {}
 
@@ -37,5 +38,7 @@ private:
 } // namespace lumaro
 
 template <> struct std::hash<lumaro::SetupApp> {
-    std::size_t operator()(lumaro::SetupApp app) const noexcept { return app.value(); }
+    std::size_t operator()(lumaro::SetupApp app) const noexcept {
+        return static_cast<std::size_t>(app.value());
+    }
 };
