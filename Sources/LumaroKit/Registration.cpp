@@ -97,7 +97,8 @@ Registration::State Registration::state(Agent agent) const {
 
 Registration::State Registration::claudeState() const {
     std::filesystem::path folder = home;
-    // An empty value would name the current folder of this process; the CLI treats it as unset.
+    // An empty value names no folder (it would mean the current folder of this process), so it counts as
+    // unset.
     if (const auto found = environment.find("CLAUDE_CONFIG_DIR");
         found != environment.end() && !found->second.empty())
         folder = home / found->second; // a relative value is taken from the CLI's working folder, home

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -29,7 +28,8 @@ public:
     constexpr Value value() const { return value_; }
 
     /// Ordered by catalogue order, so sets and maps of apps list them in that order.
-    friend constexpr auto operator<=>(SetupApp, SetupApp) = default;
+    friend constexpr bool operator==(SetupApp, SetupApp) = default;
+    friend constexpr bool operator<(SetupApp a, SetupApp b) { return a.value_ < b.value_; }
 
 private:
     Value value_;

@@ -122,13 +122,20 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
     std::vector<std::string> argumentText{program};
     argumentText.insert(argumentText.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argumentText.size() + 1);
     for (auto& argument : argumentText)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> environmentText;
-    for (const auto& [name, value] : request.environment)
-        environmentText.push_back(name + "=" + value);
+    environmentText.reserve(request.environment.size());
+    for (const auto& [name, value] : request.environment) {
+        std::string entry = name;
+        entry += '=';
+        entry += value;
+        environmentText.push_back(std::move(entry));
+    }
     std::vector<char*> envp;
+    envp.reserve(environmentText.size() + 1);
     for (auto& entry : environmentText)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
