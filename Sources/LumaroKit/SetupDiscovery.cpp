@@ -19,7 +19,8 @@ struct Candidate {
     std::optional<SetupApp> madeFor;
 };
 
-/// The whole name is `prefix` followed by one or more ASCII digits ("chromium-1200", not "chromium-1200-beta").
+/// The whole name is `prefix` followed by one or more ASCII digits ("chromium-1200", not
+/// "chromium-1200-beta").
 bool versioned(std::string_view name, std::string_view prefix) {
     if (!name.starts_with(prefix) || name.size() == prefix.size())
         return false;
