@@ -10,11 +10,12 @@ using lumaro::HomeFolder;
 using lumaro::test::ScopedEnv;
 
 TEST(HomeFolder, EnvironmentFirstThenPasswordEntry) {
+    // A user without a password entry has no fallback at all.
     const passwd* entry = ::getpwuid(::getuid());
-    ASSERT_TRUE(entry);
     const std::optional<std::filesystem::path> fallback =
-        entry->pw_dir && entry->pw_dir[0] == '/' ? std::optional<std::filesystem::path>(entry->pw_dir)
-                                                 : std::nullopt;
+        entry && entry->pw_dir && entry->pw_dir[0] == '/'
+            ? std::optional<std::filesystem::path>(entry->pw_dir)
+            : std::nullopt;
     struct Row {
         const char* name;
         std::optional<std::string> home;
