@@ -1,19 +1,41 @@
-// The home folder rule and the private folders made in it.
+// The home folder rule: HOME when set and absolute, otherwise the password entry.
 #include "HomeFolder.h"
 #include "TestSupport.h"
 
+#include <cerrno>
+#include <fstream>
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
-
-using namespace lumaro;
+using lumaro::HomeFolder;
 using lumaro::test::ScopedEnv;
 using lumaro::test::TempDir;
+
+TEST(HomeFolder, EnvironmentFirstThenPasswordEntry) {
+    // A user without a password entry has no fallback at all.
+    const passwd* entry = ::getpwuid(::getuid());
+    const std::optional<std::filesystem::path> fallback =
+        entry && entry->pw_dir && entry->pw_dir[0] == '/'
+            ? std::optional<std::filesystem::path>(entry->pw_dir)
+            : std::nullopt;
+    struct Row {
+        const char* name;
+        std::optional<std::string> home;
+        std::optional<std::filesystem::path> expected;
+    };
+    const Row rows[] = {
+        {"absolute", "/tmp/some home", std::filesystem::path("/tmp/some home")},
+        {"relative", "relative/home", fallback},
+        {"empty", "", fallback},
+        {"unset", std::nullopt, fallback},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv home("HOME", row.home);
+        EXPECT_EQ(HomeFolder::current(), row.expected) << row.name;
+    }
+}
 
 namespace {
 
@@ -22,17 +44,9 @@ mode_t modeOf(const std::filesystem::path& p) {
     return stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST(HomeFolder, AbsoluteHomeWinsElseThePasswordEntry) {
-    const std::string entry = getpwuid(getuid())->pw_dir;
-    for (const auto& [home, expected] :
-         std::vector<std::pair<std::optional<std::string>, std::string>>{{"/tmp/some-home", "/tmp/some-home"},
-                                                                         {"relative/home", entry},
-                                                                         {"", entry},
-                                                                         {std::nullopt, entry}}) {
-        ScopedEnv env("HOME", home);
-        EXPECT_EQ(HomeFolder::path(), expected) << home.value_or("(unset)");
-    }
+TEST(HomeFolder, SupportFolderLiesInTheHome) {
     ScopedEnv env("HOME", "/tmp/some-home");
+    EXPECT_EQ(HomeFolder::path(), "/tmp/some-home");
     EXPECT_EQ(HomeFolder::support(), "/tmp/some-home/Library/Application Support/Lumaro");
 }
 

@@ -1,35 +1,40 @@
-// The user's home folder and the application's support folder inside it.
+// The user's home folder: HOME when it is set and absolute, otherwise the password entry.
 #include "HomeFolder.h"
-
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumaro {
 
-std::string HomeFolder::path() {
+std::optional<std::filesystem::path> HomeFolder::current() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        return std::filesystem::path(home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "";
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(found->pw_dir);
+}
+
+std::string HomeFolder::path() {
+    const auto home = current();
+    return home ? home->string() : "";
 }
 
 std::string HomeFolder::support() {
-    return path() + "/Library/Application Support/Lumaro";
+    // Without any home there is no support folder; never fall back to one at the file system's root.
+    const std::string home = path();
+    return home.empty() ? "" : home + "/Library/Application Support/Lumaro";
 }
-
-} // namespace lumaro
-
-namespace lumaro {
 
 int HomeFolder::makeFolders(const std::string& folder) {
     if (folder.empty() || folder[0] != '/')

@@ -1,12 +1,16 @@
-// The user's home folder and the application's support folder inside it.
+// The user's home folder: HOME when it is set and absolute, otherwise the password entry.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lumaro {
 
 struct HomeFolder {
-    /// HOME when it is set and absolute, else the home folder of the password entry; "" when neither exists.
+    /// Nothing when neither gives an absolute folder.
+    static std::optional<std::filesystem::path> current();
+    /// The current home folder as text; "" when there is none.
     static std::string path();
     /// `Library/Application Support/Lumaro` under the home folder; "" when there is no home folder.
     static std::string support();
