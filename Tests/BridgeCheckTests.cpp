@@ -11,6 +11,7 @@
 #include <sys/file.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace lumaro;
 using namespace std::chrono_literals;
@@ -116,6 +117,37 @@ TEST_F(BundleTest, BridgeCheckAnswersOffscreenAndQuitsInOrderOnSigterm) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock is free again";
     close(fd);
+}
+
+TEST_F(BundleTest, ConnectorInCheckModeReachesTheBridgeCheck) {
+    auto app = start({"--check-bridge"});
+    ASSERT_TRUE(serving(support() + "/check.sock", *app));
+    const std::string input = (home / "mcp-in").string(), output = (home / "mcp-out").string();
+    std::ofstream(input)
+        << R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+           R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})"
+           "\n"
+        << R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+           "\n"
+        << R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"show_text",)"
+           R"("arguments":{"title":"Notes","text":"Hello"}}})"
+           "\n";
+    AppProcess connector(std::string(LUMARO_BUNDLE_DIR) + "/Contents/Helpers/LumaroMCP",
+                         {"--agent", "codex", "--check"}, {{"HOME", home.path().string()}}, input, output);
+    ASSERT_EQ(connector.wait(30s), 0);
+    std::ifstream in(output);
+    std::string last, text;
+    while (std::getline(in, text))
+        last = text;
+    const json response = json::parse(last, nullptr, false);
+    ASSERT_TRUE(response.is_object()) << last;
+    EXPECT_EQ(response["id"], 2);
+    EXPECT_EQ(response["result"]["isError"], false);
+    const json reply = json::parse(response["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_EQ(reply["ownWindow"], true);
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(10s), 0);
 }
 
 TEST_F(BundleTest, MissingLeavesTheAiDisplayUnchosen) {
