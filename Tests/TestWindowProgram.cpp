@@ -31,6 +31,7 @@ const char* usage =
     "  --modal             start in the modal state\n"
     "  --fixed             equal minimum and maximum size: not resizable\n"
     "  --opacity A         _NET_WM_WINDOW_OPACITY from 0 to 1\n"
+    "  --override          bypass the window manager (override-redirect), as panels do\n"
     "  --window            begin the next window\n"
     "Prints one window id a line once every window is mapped; ends when standard input closes.\n"
     "Commands on standard input, one a line, each answered by one line:\n"
@@ -49,6 +50,7 @@ struct Spec {
     std::string type = "normal";
     bool modal = false;
     bool fixed = false;
+    bool override = false;
     std::optional<double> opacity;
 };
 
@@ -98,6 +100,8 @@ std::vector<Spec> parse(int argc, char** argv) {
             spec.modal = true;
         } else if (option == "--fixed") {
             spec.fixed = true;
+        } else if (option == "--override") {
+            spec.override = true;
         } else if (option == "--opacity") {
             char* end = nullptr;
             const char* text = value();
@@ -155,13 +159,13 @@ private:
 xcb_window_t create(Display& d, const Spec& spec) {
     xcb_connection_t* c = d.c();
     const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {d.screen()->white_pixel,
+    const uint32_t values[] = {d.screen()->white_pixel, spec.override ? 1u : 0u,
                                XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
     const int16_t x = spec.at ? spec.at->first : 0;
     const int16_t y = spec.at ? spec.at->second : 0;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, d.screen()->root, x, y, spec.width, spec.height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen()->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
     d.set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(spec.title.size()),
           spec.title.data());
@@ -203,8 +207,10 @@ xcb_window_t create(Display& d, const Spec& spec) {
     return w;
 }
 
-// Waits until every window is mapped and, when a window manager runs, framed by it.
-void awaitMapped(Display& d, const std::vector<xcb_window_t>& windows) {
+// Waits until every window is mapped and, when a window manager runs, framed and listed by it; `framed`
+// are the windows the window manager takes (not the override-redirect ones).
+void awaitMapped(Display& d, const std::vector<xcb_window_t>& windows,
+                 const std::vector<xcb_window_t>& framed) {
     xcb_connection_t* c = d.c();
     xcb_flush(c);
     const xcb_atom_t extents = d.atom("_NET_FRAME_EXTENTS");
@@ -219,12 +225,14 @@ void awaitMapped(Display& d, const std::vector<xcb_window_t>& windows) {
         std::free(reply);
         return present;
     }();
-    const int wanted = managed ? 3 : 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto done = [&] {
-        for (xcb_window_t w : windows)
+        for (xcb_window_t w : windows) {
+            const bool byManager = managed && std::find(framed.begin(), framed.end(), w) != framed.end();
+            const int wanted = byManager ? 3 : 1;
             if ((seen[w] & wanted) != wanted)
                 return false;
+        }
         return true;
     };
     while (!done()) {
@@ -264,7 +272,7 @@ void awaitMapped(Display& d, const std::vector<xcb_window_t>& windows) {
             listed.assign(data, data + xcb_get_property_value_length(reply) / 4);
         }
         std::free(reply);
-        const bool all = std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) {
+        const bool all = std::all_of(framed.begin(), framed.end(), [&](xcb_window_t w) {
             return std::find(listed.begin(), listed.end(), w) != listed.end();
         });
         if (all)
@@ -357,10 +365,13 @@ void command(Display& d, const std::string& line) {
 int main(int argc, char** argv) {
     const std::vector<Spec> specs = parse(argc, argv);
     Display d;
-    std::vector<xcb_window_t> windows;
-    for (const Spec& spec : specs)
+    std::vector<xcb_window_t> windows, framed;
+    for (const Spec& spec : specs) {
         windows.push_back(create(d, spec));
-    awaitMapped(d, windows);
+        if (!spec.override)
+            framed.push_back(windows.back());
+    }
+    awaitMapped(d, windows, framed);
     for (xcb_window_t w : windows)
         std::printf("%u\n", w);
     std::fflush(stdout);

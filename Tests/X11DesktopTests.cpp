@@ -8,6 +8,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +70,24 @@ protected:
         return true;
     }
 
+    // Runs a short command such as xrandr; false when it fails or takes more than 10 s.
+    static bool run(std::vector<std::string> command) {
+        std::vector<char*> argv;
+        for (std::string& part : command)
+            argv.push_back(part.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     int argc = 1;
     char name[16] = "X11DesktopTests";
     char* argv[2] = {name, nullptr};
@@ -113,6 +135,31 @@ TEST_F(X11DesktopTest, FramesAreOuterFramesAndBothSourcesAgree) {
         EXPECT_GT(outer.width * outer.height, 250.0 * 180) << "decoration adds to the client's size";
     }
     EXPECT_EQ(managerFrame(process, process.window(1)).x, 2100) << "placed on the second monitor";
+}
+
+TEST_F(X11DesktopTest, DesktopCoordinatesStartAtThePrimaryMonitor) {
+    // With no monitor marked primary the first one is, as Qt decides: put it to the right of the other.
+    ASSERT_TRUE(run({"xrandr", "--delmonitor", "eDP-1"}));
+    ASSERT_TRUE(run({"xrandr", "--delmonitor", "HDMI-1"}));
+    ASSERT_TRUE(run({"xrandr", "--setmonitor", "eDP-1", "1920/300x1080/200+1920+0", "screen"}));
+    ASSERT_TRUE(run({"xrandr", "--setmonitor", "HDMI-1", "1920/500x1080/300+0+0", "none"}));
+    TestWindowProcess process({"--at", "2000,100"});
+    const int32_t pid = process.pid();
+    const uint32_t window = process.window();
+    Rect root = managerFrame(process, window);
+    ASSERT_EQ(root.x, 2000);
+    const Rect desktopFrame{80, 100, root.width, root.height};
+    EXPECT_EQ(entry(window)->frame, desktopFrame);
+    EXPECT_EQ(accessFrame(pid, window), desktopFrame);
+
+    ASSERT_EQ(desktop->accessibility().write({pid, window, 1}, AccessAttribute::position, Point{-1900, 10}),
+              std::nullopt);
+    EXPECT_EQ(managerFrame(process, window), (Rect{20, 10, root.width, root.height}))
+        << "onto the left monitor";
+    EXPECT_EQ(entry(window)->frame, (Rect{-1900, 10, root.width, root.height}));
+
+    ASSERT_EQ(process.command("warp 1920 0"), "ok");
+    EXPECT_EQ(desktop->pointer().location(), (Point{0, 0}));
 }
 
 TEST_F(X11DesktopTest, MovesWriteTheOuterFrameAndBothSourcesFollow) {
@@ -194,6 +241,25 @@ TEST_F(X11DesktopTest, LayerAndOnScreenFollowTypeStateAndOpacity) {
         EXPECT_EQ(record->normalSizeAndLayer, row.normal);
         EXPECT_EQ(record->visible, row.visible);
     }
+}
+
+TEST_F(X11DesktopTest, PanelsThatBypassTheManagerAreListedButNotAddressable) {
+    TestWindowProcess process({"--title", "Normal", "--at", "100,100", "--window", "--override", "--title",
+                               "Panel", "--size", "500x400", "--at", "2200,300"});
+    const uint32_t panel = process.window(1);
+    const auto info = entry(panel);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pid, process.pid());
+    EXPECT_EQ(info->frame, (Rect{2200, 300, 500, 400})) << "no decoration";
+    EXPECT_EQ(info->layer, 3) << "kept above ordinary windows";
+    EXPECT_EQ(info->onScreen, true);
+    EXPECT_EQ(desktop->windowServer().window(panel), info) << "the one-window query agrees with the list";
+
+    const auto windows = desktop->accessibility().read(
+        AccessElement::application(process.pid()).withTimeout(1), AccessAttribute::windows);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(std::get<std::vector<AccessElement>>(*windows),
+              (std::vector<AccessElement>{{process.pid(), process.window(0), 0}}));
 }
 
 TEST_F(X11DesktopTest, MinimisedWindowIsReportedAndIsNoMainWindow) {

@@ -19,7 +19,7 @@ enum class AccessAttribute {
 };
 
 /// The attribute's name as logs and test messages show it ("AXPosition").
-constexpr std::string_view name(AccessAttribute attribute) {
+constexpr std::string_view attributeName(AccessAttribute attribute) {
     switch (attribute) {
     case AccessAttribute::windows:
         return "AXWindows";

@@ -196,8 +196,9 @@ std::optional<AccessError> FakeDesktop::injected(const AccessElement& element,
     if (!known)
         return error(AccessError::Kind::invalidElement, "The element no longer exists.");
     if (element.isApplication() == windowAttribute(attribute))
-        return error(AccessError::Kind::attributeUnsupported,
-                     std::string("The element has no attribute ") + std::string(name(attribute)) + ".");
+        return error(AccessError::Kind::attributeUnsupported, std::string("The element has no attribute ") +
+                                                                  std::string(attributeName(attribute)) +
+                                                                  ".");
     return std::nullopt;
 }
 
@@ -272,7 +273,7 @@ std::optional<AccessError> FakeDesktop::write(const AccessElement& element, Acce
                       (attribute == AccessAttribute::size && size && w.sizeSettable);
     if (!fits)
         return error(AccessError::Kind::illegalArgument,
-                     std::string("Cannot write ") + std::string(name(attribute)) + ".");
+                     std::string("Cannot write ") + std::string(attributeName(attribute)) + ".");
     std::optional<AccessError> result;
     if (const auto it = writeFailures_.find({w.number, attribute}); it != writeFailures_.end()) {
         result = it->second.error;

@@ -17,6 +17,7 @@ struct RunningApp {
     std::optional<std::string> bundlePath{};
     /// The executable's path; empty when it cannot be read.
     std::string executable{};
+    /// The user hid the application; X11 has no hiding of whole applications, so there it is always false.
     bool hidden = false;
     /// An ordinary application with a taskbar presence, not an accessory or background process.
     bool regular = false;

@@ -20,7 +20,7 @@ AccessError fail(AccessError::Kind kind, std::string message) {
 
 AccessError unsupported(AccessAttribute attribute) {
     return fail(AccessError::Kind::attributeUnsupported,
-                "The element has no attribute " + std::string(name(attribute)) + ".");
+                "The element has no attribute " + std::string(attributeName(attribute)) + ".");
 }
 
 bool applicationAttribute(AccessAttribute attribute) {
@@ -141,13 +141,13 @@ std::optional<AccessError> X11Accessibility::write(const AccessElement& element,
     const Size* size = std::get_if<Size>(&value);
     if (!((attribute == AccessAttribute::position && point) || (attribute == AccessAttribute::size && size)))
         return fail(AccessError::Kind::illegalArgument,
-                    "Cannot write " + std::string(name(attribute)) + " with this value.");
+                    "Cannot write " + std::string(attributeName(attribute)) + " with this value.");
     const auto allowed = settable(element, attribute);
     if (!allowed)
         return allowed.error();
     if (!*allowed)
         return fail(AccessError::Kind::illegalArgument,
-                    "The window's " + std::string(name(attribute)) + " cannot be changed now.");
+                    "The window's " + std::string(attributeName(attribute)) + " cannot be changed now.");
     return connection_.place(static_cast<uint32_t>(element.window),
                              point ? std::optional<Point>(*point) : std::nullopt,
                              size ? std::optional<Size>(*size) : std::nullopt, deadlineOf(element));
