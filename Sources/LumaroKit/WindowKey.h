@@ -1,4 +1,4 @@
-// The key of one window-server window: its owning process and its window number.
+// The key of one window-server window: owning process and window number.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 namespace lumaro {
 
 struct WindowKey {
-    int32_t pid = 0;
-    int64_t number = 0;
+    std::int32_t pid = 0;
+    std::int64_t number = 0;
 
     friend bool operator==(const WindowKey&, const WindowKey&) = default;
 };
@@ -17,9 +17,8 @@ struct WindowKey {
 } // namespace lumaro
 
 template <> struct std::hash<lumaro::WindowKey> {
-    std::size_t operator()(const lumaro::WindowKey& key) const noexcept {
-        const std::size_t a = std::hash<int32_t>{}(key.pid);
-        const std::size_t b = std::hash<int64_t>{}(key.number);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    std::size_t operator()(const lumaro::WindowKey& k) const noexcept {
+        const std::size_t h = std::hash<std::int32_t>{}(k.pid);
+        return h ^ (std::hash<std::int64_t>{}(k.number) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
     }
 };

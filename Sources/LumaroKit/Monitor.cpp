@@ -1,0 +1,36 @@
+// Panel placement on one display and resolving a display identifier.
+#include "Monitor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumaro {
+
+std::optional<Rect> Monitor::panel() const {
+    if (id.empty() || mirrored || !(visible.width >= 450) || !(visible.height >= 540))
+        return std::nullopt;
+    const double width = std::min(visible.width - 24, 520.0);
+    const double height = std::min(visible.height - 24, 588.0);
+    return Rect{std::floor(visible.midX() - width / 2), std::floor(visible.midY() - height / 2), width,
+                height};
+}
+
+std::optional<Monitor> Monitor::resolve(const std::optional<std::string>& id,
+                                        const std::vector<Monitor>& from) {
+    if (!id)
+        return std::nullopt;
+    const Monitor* match = nullptr;
+    for (const auto& monitor : from) {
+        if (monitor.id != *id)
+            continue;
+        // Two displays reporting one identifier cannot be told apart, so neither is chosen.
+        if (match)
+            return std::nullopt;
+        match = &monitor;
+    }
+    if (!match || !match->panel())
+        return std::nullopt;
+    return *match;
+}
+
+} // namespace lumaro
