@@ -29,6 +29,7 @@ const char* usage =
     "  --class NAME        WM_CLASS instance and class (default lumaro-testwindow)\n"
     "  --type TYPE         normal, dialog, utility, toolbar, splash, menu or dock (default normal)\n"
     "  --modal             start in the modal state\n"
+    "  --fullscreen        start full screen\n"
     "  --fixed             equal minimum and maximum size: not resizable\n"
     "  --opacity A         _NET_WM_WINDOW_OPACITY from 0 to 1\n"
     "  --override          bypass the window manager (override-redirect), as panels do\n"
@@ -49,6 +50,7 @@ struct Spec {
     std::string className = "lumaro-testwindow";
     std::string type = "normal";
     bool modal = false;
+    bool fullScreen = false;
     bool fixed = false;
     bool override = false;
     std::optional<double> opacity;
@@ -98,6 +100,8 @@ std::vector<Spec> parse(int argc, char** argv) {
             spec.type = value();
         } else if (option == "--modal") {
             spec.modal = true;
+        } else if (option == "--fullscreen") {
+            spec.fullScreen = true;
         } else if (option == "--fixed") {
             spec.fixed = true;
         } else if (option == "--override") {
@@ -184,10 +188,14 @@ xcb_window_t create(Display& d, const Spec& spec) {
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const xcb_atom_t type = d.atom("_NET_WM_WINDOW_TYPE_" + typeName);
     d.set(w, d.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-    if (spec.modal) {
-        const xcb_atom_t modal = d.atom("_NET_WM_STATE_MODAL");
-        d.set(w, d.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &modal);
-    }
+    std::vector<xcb_atom_t> states;
+    if (spec.modal)
+        states.push_back(d.atom("_NET_WM_STATE_MODAL"));
+    if (spec.fullScreen)
+        states.push_back(d.atom("_NET_WM_STATE_FULLSCREEN"));
+    if (!states.empty())
+        d.set(w, d.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
+              states.data());
     if (spec.opacity) {
         const uint32_t opacity = static_cast<uint32_t>(*spec.opacity * 0xffffffffu);
         d.set(w, d.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &opacity);

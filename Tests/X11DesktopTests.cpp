@@ -288,17 +288,23 @@ TEST_F(X11DesktopTest, MinimisedWindowIsReportedAndIsNoMainWindow) {
 TEST_F(X11DesktopTest, WindowTypeGivesRoleSubroleAndState) {
     TestWindowProcess process({"--type", "normal", "--window", "--type", "dialog", "--modal", "--window",
                                "--type", "utility", "--window", "--type", "toolbar", "--window", "--type",
-                               "splash", "--window", "--fixed"});
+                               "splash", "--window", "--fixed", "--window", "--fullscreen"});
     struct Row {
         const char* name;
         const char* subrole;
         bool modal;
+        bool fullScreen;
+        bool positionSettable;
         bool sizeSettable;
     };
     const Row rows[] = {
-        {"Normal", "AXStandardWindow", false, true},  {"ModalDialog", "AXDialog", true, true},
-        {"Utility", "AXFloatingWindow", false, true}, {"Toolbar", "AXFloatingWindow", false, true},
-        {"Splash", "AXUnknown", false, true},         {"FixedSize", "AXStandardWindow", false, false},
+        {"Normal", "AXStandardWindow", false, false, true, true},
+        {"ModalDialog", "AXDialog", true, false, true, true},
+        {"Utility", "AXFloatingWindow", false, false, true, true},
+        {"Toolbar", "AXFloatingWindow", false, false, true, true},
+        {"Splash", "AXUnknown", false, false, true, true},
+        {"FixedSize", "AXStandardWindow", false, false, true, false},
+        {"FullScreen", "AXStandardWindow", false, true, false, false},
     };
     Accessibility& access = desktop->accessibility();
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -307,8 +313,8 @@ TEST_F(X11DesktopTest, WindowTypeGivesRoleSubroleAndState) {
         EXPECT_EQ(std::get<std::string>(*access.read(element, AccessAttribute::role)), "AXWindow");
         EXPECT_EQ(std::get<std::string>(*access.read(element, AccessAttribute::subrole)), rows[i].subrole);
         EXPECT_EQ(std::get<bool>(*access.read(element, AccessAttribute::modal)), rows[i].modal);
-        EXPECT_FALSE(std::get<bool>(*access.read(element, AccessAttribute::fullScreen)));
-        EXPECT_TRUE(*access.settable(element, AccessAttribute::position));
+        EXPECT_EQ(std::get<bool>(*access.read(element, AccessAttribute::fullScreen)), rows[i].fullScreen);
+        EXPECT_EQ(*access.settable(element, AccessAttribute::position), rows[i].positionSettable);
         EXPECT_EQ(*access.settable(element, AccessAttribute::size), rows[i].sizeSettable);
     }
     const auto foreign = access.read({process.pid() + 1, process.window(0), 1}, AccessAttribute::title);
