@@ -239,12 +239,12 @@ struct X11Connection::State {
             w.title = std::move(*title);
         else if (auto plain = text(nameReply.reply.get()))
             w.title = std::move(*plain);
-        if (classReply.reply) {
-            xcb_icccm_get_wm_class_reply_t names;
-            if (xcb_icccm_get_wm_class_from_reply(&names, classReply.reply.get())) {
-                if (names.class_name)
-                    w.className = names.class_name;
-                // The reply stays owned by classReply; only the parsed view is released here.
+        // WM_CLASS is "instance\0class\0"; parsed here because the value need not end in a NUL.
+        if (const auto names = text(classReply.reply.get())) {
+            const std::size_t split = names->find('\0');
+            if (split != std::string::npos) {
+                const std::size_t end = names->find('\0', split + 1);
+                w.className = names->substr(split + 1, end == std::string::npos ? end : end - split - 1);
             }
         }
         if (hintsReply.reply) {
