@@ -10,6 +10,7 @@
 
 namespace lumaro {
 
+/// apps(), app() and frontmost() may be called from any thread; subscriptions belong to the main thread.
 class RunningApps {
 public:
     /// Called with the process id of the newly active application, nothing when no application is active.
