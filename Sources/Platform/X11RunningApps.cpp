@@ -1,7 +1,7 @@
 // Running applications from the owners of client windows and /proc; activation from _NET_ACTIVE_WINDOW.
 #include "X11RunningApps.h"
 
-#include "AppBundle.h"
+#include "PlistBundleReader.h"
 #include "ProcessInfo.h"
 #include "X11Connection.h"
 
@@ -83,9 +83,10 @@ std::vector<RunningApp> X11RunningApps::apps() const {
         if (app.name.empty())
             app.name = app.executable.empty() ? process->command
                                               : std::filesystem::path(app.executable).filename().string();
-        if (const auto bundle = AppBundle::containing(app.executable)) {
-            app.bundle = bundle->identifier;
-            app.bundlePath = bundle->path.string();
+        if (const auto folder = BundleReader::bundleHolding(app.executable)) {
+            app.bundlePath = folder->string();
+            if (const auto info = PlistBundleReader().open(*folder))
+                app.bundle = info->identifier;
         }
         app.regular = std::any_of(windowsOf[pid].begin(), windowsOf[pid].end(),
                                   [](const X11Window* w) { return regularWindow(*w); });

@@ -1,11 +1,13 @@
-// Fuzz target: the text of an application's Info.plist, read for its bundle identifier.
-#include "AppBundle.h"
+// Fuzz target: the whole text of a bundle's Info.plist.
+#include "InfoPlist.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)lumaro::AppBundle::identifierIn(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto plist = lumaro::InfoPlist::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (plist)
+        (void)plist->string("CFBundleIdentifier");
     return 0;
 }
