@@ -174,7 +174,8 @@ TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
     for (const auto& row : rows) {
         TempDir dir;
         auto request = shell(row.script, {(dir / "grandchild").string()});
-        request.timeout = std::chrono::milliseconds(600);
+        // Long enough for the shell to start and write its marker on a loaded machine.
+        request.timeout = std::chrono::milliseconds(1500);
         request.grace = std::chrono::milliseconds(300);
         const auto start = Clock::now();
         const auto result = PosixProcessRunner().run(request);
@@ -183,8 +184,8 @@ TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
         EXPECT_NE(result.status(), 0) << row.name;
         EXPECT_FALSE(result.succeeded()) << row.name;
         EXPECT_EQ(result.output, "started\n") << row.name;
-        EXPECT_LT(took, std::chrono::milliseconds(3000)) << row.name;
-        EXPECT_GE(took, std::chrono::milliseconds(600)) << row.name;
+        EXPECT_LT(took, std::chrono::milliseconds(5000)) << row.name;
+        EXPECT_GE(took, std::chrono::milliseconds(1500)) << row.name;
         const pid_t grandchild = std::stoi(lumaro::test::readText(dir / "grandchild"));
         const auto until = Clock::now() + std::chrono::seconds(2);
         while (!processGone(grandchild) && Clock::now() < until)

@@ -1,0 +1,24 @@
+// The window server's list of windows, front to back, desktop elements excluded.
+#pragma once
+
+#include "WindowInfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace lumaro {
+
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    /// Every window, on screen or not, frontmost first; nothing when the server gives no list.
+    /// Callable from any thread; each call reads afresh.
+    virtual std::optional<std::vector<WindowInfo>> windows() const = 0;
+
+    /// The entry of one window; nothing when it does not exist or the server does not answer.
+    virtual std::optional<WindowInfo> window(int64_t number) const = 0;
+};
+
+} // namespace lumaro

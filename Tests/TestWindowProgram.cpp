@@ -1,0 +1,411 @@
+// lumaro-testwindow: maps X11 windows with a given size, position, title, class and type for tests and
+// scripts, prints their window ids once mapped and runs until killed or until standard input closes.
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* usage =
+    "usage: lumaro-testwindow [window options] [--window [window options]]...\n"
+    "  --title TEXT        window title (default \"Test window\")\n"
+    "  --size WxH          client size (default 400x300)\n"
+    "  --at X,Y            requested position in root coordinates\n"
+    "  --class NAME        WM_CLASS instance and class (default lumaro-testwindow)\n"
+    "  --type TYPE         normal, dialog, utility, toolbar, splash, menu or dock (default normal)\n"
+    "  --modal             start in the modal state\n"
+    "  --fullscreen        start full screen\n"
+    "  --fixed             equal minimum and maximum size: not resizable\n"
+    "  --opacity A         _NET_WM_WINDOW_OPACITY from 0 to 1\n"
+    "  --override          bypass the window manager (override-redirect), as panels do\n"
+    "  --window            begin the next window\n"
+    "Prints one window id a line once every window is mapped; ends when standard input closes.\n"
+    "Commands on standard input, one a line, each answered by one line:\n"
+    "  iconify ID          ask the window manager to minimise the window; \"ok\"\n"
+    "  activate ID         ask the window manager to focus the window; \"ok\"\n"
+    "  warp X Y            move the pointer to root coordinates; \"ok\"\n"
+    "  frame ID            the window manager's frame of the window in root coordinates: \"X Y W H\"\n"
+    "  grab MS             hold the server for MS milliseconds: \"grabbed\", later \"released\"\n";
+
+struct Spec {
+    std::string title = "Test window";
+    uint16_t width = 400;
+    uint16_t height = 300;
+    std::optional<std::pair<int16_t, int16_t>> at;
+    std::string className = "lumaro-testwindow";
+    std::string type = "normal";
+    bool modal = false;
+    bool fullScreen = false;
+    bool fixed = false;
+    bool override = false;
+    std::optional<double> opacity;
+};
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "lumaro-testwindow: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+bool parsePair(const char* text, char separator, long& a, long& b) {
+    char* end = nullptr;
+    errno = 0;
+    a = std::strtol(text, &end, 10);
+    if (errno || end == text || *end != separator)
+        return false;
+    const char* second = end + 1;
+    b = std::strtol(second, &end, 10);
+    return !errno && end != second && *end == '\0';
+}
+
+std::vector<Spec> parse(int argc, char** argv) {
+    std::vector<Spec> specs(1);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        Spec& spec = specs.back();
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                die("missing value after " + std::string(option));
+            return argv[++i];
+        };
+        long a = 0, b = 0;
+        if (option == "--title") {
+            spec.title = value();
+        } else if (option == "--size") {
+            if (!parsePair(value(), 'x', a, b) || a < 1 || b < 1 || a > 16384 || b > 16384)
+                die("bad size");
+            spec.width = static_cast<uint16_t>(a);
+            spec.height = static_cast<uint16_t>(b);
+        } else if (option == "--at") {
+            if (!parsePair(value(), ',', a, b) || a < -32768 || b < -32768 || a > 32767 || b > 32767)
+                die("bad position");
+            spec.at = {{static_cast<int16_t>(a), static_cast<int16_t>(b)}};
+        } else if (option == "--class") {
+            spec.className = value();
+        } else if (option == "--type") {
+            spec.type = value();
+        } else if (option == "--modal") {
+            spec.modal = true;
+        } else if (option == "--fullscreen") {
+            spec.fullScreen = true;
+        } else if (option == "--fixed") {
+            spec.fixed = true;
+        } else if (option == "--override") {
+            spec.override = true;
+        } else if (option == "--opacity") {
+            char* end = nullptr;
+            const char* text = value();
+            const double alpha = std::strtod(text, &end);
+            if (end == text || *end || !(alpha >= 0 && alpha <= 1))
+                die("bad opacity");
+            spec.opacity = alpha;
+        } else if (option == "--window") {
+            specs.emplace_back();
+        } else if (option == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        } else {
+            die("unknown option " + std::string(option));
+        }
+    }
+    return specs;
+}
+
+class Display {
+public:
+    Display() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_))
+            die("cannot open the display");
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~Display() { xcb_disconnect(c_); }
+
+    xcb_connection_t* c() const { return c_; }
+    xcb_screen_t* screen() const { return screen_; }
+
+    xcb_atom_t atom(const std::string& name) {
+        if (const auto it = atoms_.find(name); it != atoms_.end())
+            return it->second;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        atoms_[name] = value;
+        return value;
+    }
+
+    void set(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, uint8_t format, uint32_t count,
+             const void* data) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, property, type, format, count, data);
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    std::map<std::string, xcb_atom_t> atoms_;
+};
+
+xcb_window_t create(Display& d, const Spec& spec) {
+    xcb_connection_t* c = d.c();
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {d.screen()->white_pixel, spec.override ? 1u : 0u,
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+    const int16_t x = spec.at ? spec.at->first : 0;
+    const int16_t y = spec.at ? spec.at->second : 0;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, d.screen()->root, x, y, spec.width, spec.height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen()->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+
+    d.set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(spec.title.size()),
+          spec.title.data());
+    d.set(w, d.atom("_NET_WM_NAME"), d.atom("UTF8_STRING"), 8, static_cast<uint32_t>(spec.title.size()),
+          spec.title.data());
+    const std::string wmClass = spec.className + '\0' + spec.className + '\0';
+    d.set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(wmClass.size()), wmClass.data());
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    d.set(w, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        d.set(w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(host)),
+              host);
+    std::string typeName = spec.type;
+    for (char& ch : typeName)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const xcb_atom_t type = d.atom("_NET_WM_WINDOW_TYPE_" + typeName);
+    d.set(w, d.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    std::vector<xcb_atom_t> states;
+    if (spec.modal)
+        states.push_back(d.atom("_NET_WM_STATE_MODAL"));
+    if (spec.fullScreen)
+        states.push_back(d.atom("_NET_WM_STATE_FULLSCREEN"));
+    if (!states.empty())
+        d.set(w, d.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
+              states.data());
+    if (spec.opacity) {
+        const uint32_t opacity = static_cast<uint32_t>(*spec.opacity * 0xffffffffu);
+        d.set(w, d.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &opacity);
+    }
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_size(&hints, 1, spec.width, spec.height);
+    if (spec.at)
+        xcb_icccm_size_hints_set_position(&hints, 1, x, y);
+    if (spec.fixed) {
+        xcb_icccm_size_hints_set_min_size(&hints, spec.width, spec.height);
+        xcb_icccm_size_hints_set_max_size(&hints, spec.width, spec.height);
+    }
+    xcb_icccm_set_wm_normal_hints(c, w, &hints);
+    const xcb_atom_t protocols[] = {d.atom("WM_DELETE_WINDOW")};
+    d.set(w, d.atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
+    xcb_map_window(c, w);
+    return w;
+}
+
+// Waits until every window is mapped and, when a window manager runs, framed and listed by it; `framed`
+// are the windows the window manager takes (not the override-redirect ones).
+void awaitMapped(Display& d, const std::vector<xcb_window_t>& windows,
+                 const std::vector<xcb_window_t>& framed) {
+    xcb_connection_t* c = d.c();
+    xcb_flush(c);
+    const xcb_atom_t extents = d.atom("_NET_FRAME_EXTENTS");
+    std::map<xcb_window_t, int> seen; // bit 1: mapped, bit 2: framed
+    const bool managed = [&] {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, d.screen()->root, d.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0,
+                             1),
+            nullptr);
+        const bool present = reply && xcb_get_property_value_length(reply) >= 4;
+        std::free(reply);
+        return present;
+    }();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto done = [&] {
+        for (xcb_window_t w : windows) {
+            const bool byManager = managed && std::find(framed.begin(), framed.end(), w) != framed.end();
+            const int wanted = byManager ? 3 : 1;
+            if ((seen[w] & wanted) != wanted)
+                return false;
+        }
+        return true;
+    };
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            die("the windows were not mapped in time");
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c))
+                die("lost the display");
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+            continue;
+        }
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_MAP_NOTIFY)
+            seen[reinterpret_cast<xcb_map_notify_event_t*>(event)->window] |= 1;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (property->atom == extents)
+                seen[property->window] |= 2;
+        }
+        std::free(event);
+    }
+    if (!managed)
+        return;
+    // The window manager lists a new client only after mapping it; wait for that too, so that whoever
+    // reads our ids finds the windows in the client list.
+    const xcb_atom_t clientList = d.atom("_NET_CLIENT_LIST");
+    for (;;) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, d.screen()->root, clientList, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+        std::vector<xcb_window_t> listed;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            listed.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        const bool all = std::all_of(framed.begin(), framed.end(), [&](xcb_window_t w) {
+            return std::find(listed.begin(), listed.end(), w) != listed.end();
+        });
+        if (all)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            die("the window manager did not list the windows in time");
+        usleep(2000);
+    }
+}
+
+void send(Display& d, xcb_window_t w, const std::string& type, std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = d.atom(type);
+    std::size_t i = 0;
+    for (uint32_t value : data)
+        message.data.data32[i++] = value;
+    xcb_send_event(d.c(), 0, d.screen()->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+void sync(Display& d) {
+    std::free(xcb_get_input_focus_reply(d.c(), xcb_get_input_focus(d.c()), nullptr));
+}
+
+// The root's child that holds the window: the window manager's frame, or the window itself.
+std::string frameOf(Display& d, xcb_window_t w) {
+    xcb_connection_t* c = d.c();
+    for (int level = 0; level < 16; ++level) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree)
+            return "error";
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == d.screen()->root)
+            break;
+        w = parent;
+    }
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g)
+        return "error";
+    char line[128];
+    std::snprintf(line, sizeof line, "%d %d %d %d", g->x, g->y, g->width + 2 * g->border_width,
+                  g->height + 2 * g->border_width);
+    std::free(g);
+    return line;
+}
+
+void answer(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void command(Display& d, const std::string& line) {
+    unsigned long a = 0;
+    long x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "iconify %lu", &a) == 1) {
+        send(d, static_cast<xcb_window_t>(a), "WM_CHANGE_STATE", {XCB_ICCCM_WM_STATE_ICONIC});
+        sync(d);
+        answer("ok");
+    } else if (std::sscanf(line.c_str(), "activate %lu", &a) == 1) {
+        send(d, static_cast<xcb_window_t>(a), "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+        sync(d);
+        answer("ok");
+    } else if (std::sscanf(line.c_str(), "warp %ld %ld", &x, &y) == 2) {
+        xcb_warp_pointer(d.c(), XCB_NONE, d.screen()->root, 0, 0, 0, 0, static_cast<int16_t>(x),
+                         static_cast<int16_t>(y));
+        sync(d);
+        answer("ok");
+    } else if (std::sscanf(line.c_str(), "frame %lu", &a) == 1) {
+        answer(frameOf(d, static_cast<xcb_window_t>(a)));
+    } else if (std::sscanf(line.c_str(), "grab %lu", &a) == 1) {
+        xcb_grab_server(d.c());
+        sync(d);
+        answer("grabbed");
+        usleep(static_cast<useconds_t>(std::min<unsigned long>(a, 10000) * 1000));
+        xcb_ungrab_server(d.c());
+        sync(d);
+        answer("released");
+    } else {
+        answer("unknown command");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<Spec> specs = parse(argc, argv);
+    Display d;
+    std::vector<xcb_window_t> windows, framed;
+    for (const Spec& spec : specs) {
+        windows.push_back(create(d, spec));
+        if (!spec.override)
+            framed.push_back(windows.back());
+    }
+    awaitMapped(d, windows, framed);
+    for (xcb_window_t w : windows)
+        std::printf("%u\n", w);
+    std::fflush(stdout);
+
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(d.c()), POLLIN, 0}};
+    std::string pending;
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(d.c()))
+            std::free(event);
+        if (xcb_connection_has_error(d.c()))
+            return 0;
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return 1;
+        if (fds[0].revents) {
+            char buffer[256];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                return 0;
+            if (n > 0)
+                pending.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                command(d, pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+        if (fds[1].revents & (POLLHUP | POLLERR))
+            return 0;
+    }
+}

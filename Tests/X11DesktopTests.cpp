@@ -1,0 +1,411 @@
+// The desktop services against a real X server with openbox: list order, frames, moves, focus and state.
+#include "ServerWindow.h"
+#include "TestSupport.h"
+#include "TestWindowProcess.h"
+#include "X11Desktop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace lumaro {
+namespace {
+
+using test::TestWindowProcess;
+
+class X11DesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+        desktop = X11Desktop::open();
+        ASSERT_TRUE(desktop);
+    }
+
+    std::optional<WindowInfo> entry(uint32_t window) const {
+        const auto list = desktop->windowServer().windows();
+        if (list)
+            for (const WindowInfo& info : *list)
+                if (info.number == window)
+                    return info;
+        return std::nullopt;
+    }
+
+    std::optional<Rect> accessFrame(int32_t pid, uint32_t window) const {
+        const AccessElement element{pid, window, 1.0};
+        const auto position = desktop->accessibility().read(element, AccessAttribute::position);
+        const auto size = desktop->accessibility().read(element, AccessAttribute::size);
+        if (!position || !size)
+            return std::nullopt;
+        const Point p = std::get<Point>(*position);
+        const Size s = std::get<Size>(*size);
+        return Rect{p.x, p.y, s.width, s.height};
+    }
+
+    // The window manager's own frame window, read by the test program with no help from our code.
+    static Rect managerFrame(TestWindowProcess& process, uint32_t window) {
+        std::istringstream in(process.command("frame " + std::to_string(window)));
+        Rect r;
+        in >> r.x >> r.y >> r.width >> r.height;
+        return r;
+    }
+
+    // The window manager acts after our requests; poll the condition, bounded.
+    static bool eventually(const std::function<bool()>& condition, double seconds = 3) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // Runs a short command such as xrandr; false when it fails or takes more than 10 s.
+    static bool run(std::vector<std::string> command) {
+        std::vector<char*> argv;
+        for (std::string& part : command)
+            argv.push_back(part.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    int argc = 1;
+    char name[16] = "X11DesktopTests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    std::unique_ptr<X11Desktop> desktop;
+};
+
+TEST_F(X11DesktopTest, ListsWindowsFrontToBackWithOwnerAndTitle) {
+    TestWindowProcess alpha({"--title", "Alpha", "--at", "100,100"});
+    TestWindowProcess beta({"--title", "Beta", "--at", "300,200"});
+    auto order = [&] {
+        std::vector<uint32_t> numbers;
+        for (const WindowInfo& info : desktop->windowServer().windows().value_or(std::vector<WindowInfo>{}))
+            if (info.number == alpha.window() || info.number == beta.window())
+                numbers.push_back(static_cast<uint32_t>(*info.number));
+        return numbers;
+    };
+    EXPECT_TRUE(eventually([&] {
+        return order() == std::vector<uint32_t>{beta.window(), alpha.window()};
+    })) << "the window mapped last lies on top";
+
+    const auto a = entry(alpha.window());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pid, alpha.pid());
+    EXPECT_EQ(a->name, "Alpha");
+    EXPECT_EQ(entry(beta.window())->pid, beta.pid());
+
+    ASSERT_EQ(alpha.command("activate " + std::to_string(alpha.window())), "ok");
+    EXPECT_TRUE(eventually([&] {
+        return order() == std::vector<uint32_t>{alpha.window(), beta.window()};
+    })) << "activating raises";
+}
+
+TEST_F(X11DesktopTest, FramesAreOuterFramesAndBothSourcesAgree) {
+    TestWindowProcess process({"--size", "400x300", "--at", "100,100", "--window", "--size", "300x200",
+                               "--at", "2100,50", "--window", "--type", "dialog", "--size", "250x180", "--at",
+                               "600,500"});
+    for (uint32_t window : process.windows()) {
+        SCOPED_TRACE(window);
+        const Rect outer = managerFrame(process, window);
+        const auto info = entry(window);
+        ASSERT_TRUE(info && info->frame);
+        EXPECT_EQ(*info->frame, outer) << "the frame includes the decoration";
+        EXPECT_EQ(accessFrame(process.pid(), window), outer);
+        EXPECT_GT(outer.width * outer.height, 250.0 * 180) << "decoration adds to the client's size";
+    }
+    EXPECT_EQ(managerFrame(process, process.window(1)).x, 2100) << "placed on the second monitor";
+}
+
+TEST_F(X11DesktopTest, DesktopCoordinatesStartAtThePrimaryMonitor) {
+    // With no monitor marked primary the first one is, as Qt decides: put it to the right of the other.
+    ASSERT_TRUE(run({"xrandr", "--delmonitor", "eDP-1"}));
+    ASSERT_TRUE(run({"xrandr", "--delmonitor", "HDMI-1"}));
+    ASSERT_TRUE(run({"xrandr", "--setmonitor", "eDP-1", "1920/300x1080/200+1920+0", "screen"}));
+    ASSERT_TRUE(run({"xrandr", "--setmonitor", "HDMI-1", "1920/500x1080/300+0+0", "none"}));
+    TestWindowProcess process({"--at", "2000,100"});
+    const int32_t pid = process.pid();
+    const uint32_t window = process.window();
+    Rect root = managerFrame(process, window);
+    ASSERT_EQ(root.x, 2000);
+    const Rect desktopFrame{80, 100, root.width, root.height};
+    EXPECT_EQ(entry(window)->frame, desktopFrame);
+    EXPECT_EQ(accessFrame(pid, window), desktopFrame);
+
+    ASSERT_EQ(desktop->accessibility().write({pid, window, 1}, AccessAttribute::position, Point{-1900, 10}),
+              std::nullopt);
+    EXPECT_EQ(managerFrame(process, window), (Rect{20, 10, root.width, root.height}))
+        << "onto the left monitor";
+    EXPECT_EQ(entry(window)->frame, (Rect{-1900, 10, root.width, root.height}));
+
+    ASSERT_EQ(process.command("warp 1920 0"), "ok");
+    EXPECT_EQ(desktop->pointer().location(), (Point{0, 0}));
+}
+
+TEST_F(X11DesktopTest, MovesWriteTheOuterFrameAndBothSourcesFollow) {
+    TestWindowProcess process({"--size", "400x300", "--at", "100,100"});
+    const int32_t pid = process.pid();
+    const uint32_t window = process.window();
+    const AccessElement element{pid, window, 0.5};
+    auto serverFrame = [&]() -> std::optional<Rect> {
+        const auto list = ServerWindow::list(desktop->windowServer());
+        if (list)
+            for (const ServerWindow& w : *list)
+                if (w.key == WindowKey{pid, window})
+                    return w.frame;
+        return std::nullopt;
+    };
+    struct Step {
+        const char* name;
+        AccessAttribute attribute;
+        AccessValue value;
+        Rect expected;
+    };
+    const Step steps[] = {
+        {"ToSecondMonitor", AccessAttribute::position, Point{2200, 150}, {2200, 150, 0, 0}},
+        {"Shrink", AccessAttribute::size, Size{320, 240}, {2200, 150, 320, 240}},
+        {"FractionalPositionFloored", AccessAttribute::position, Point{40.7, 60.2}, {40, 60, 320, 240}},
+        {"Grow", AccessAttribute::size, Size{640, 480}, {40, 60, 640, 480}},
+    };
+    ASSERT_TRUE(serverFrame());
+    Rect before = *serverFrame();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Rect expected = step.expected;
+        if (expected.width == 0) {
+            expected.width = before.width;
+            expected.height = before.height;
+        }
+        ASSERT_EQ(desktop->accessibility().write(element, step.attribute, step.value), std::nullopt);
+        EXPECT_EQ(serverFrame(), expected) << "the write has landed when it returns";
+        EXPECT_EQ(accessFrame(pid, window), expected);
+        EXPECT_EQ(managerFrame(process, window), expected);
+        before = expected;
+    }
+}
+
+TEST_F(X11DesktopTest, LayerAndOnScreenFollowTypeStateAndOpacity) {
+    TestWindowProcess process({"--title", "Normal", "--window", "--type", "utility", "--window", "--type",
+                               "dock", "--size", "300x200", "--window", "--opacity", "0", "--window",
+                               "--title", "Minimised"});
+    ASSERT_EQ(process.command("iconify " + std::to_string(process.window(4))), "ok");
+    ASSERT_TRUE(eventually([&] { return entry(process.window(4))->onScreen == false; }));
+
+    struct Row {
+        const char* name;
+        int layer;
+        bool onScreen;
+        double alpha;
+        bool normal;
+        bool visible;
+    };
+    const Row rows[] = {
+        {"Normal", 0, true, 1.0, true, true},      {"Utility", 3, true, 1.0, false, false},
+        {"Dock", 20, true, 1.0, false, false},     {"Transparent", 0, true, 0.0, true, false},
+        {"Minimised", 0, false, 1.0, true, false},
+    };
+    const auto list = ServerWindow::list(desktop->windowServer());
+    ASSERT_TRUE(list);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto info = entry(process.window(i));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->layer, row.layer);
+        EXPECT_EQ(info->onScreen, row.onScreen);
+        EXPECT_NEAR(info->alpha.value_or(-1), row.alpha, 1e-6);
+        const auto record = std::find_if(list->begin(), list->end(), [&](const ServerWindow& w) {
+            return w.key.number == process.window(i);
+        });
+        ASSERT_NE(record, list->end());
+        EXPECT_EQ(record->normalSizeAndLayer, row.normal);
+        EXPECT_EQ(record->visible, row.visible);
+    }
+}
+
+TEST_F(X11DesktopTest, PanelsThatBypassTheManagerAreListedButNotAddressable) {
+    TestWindowProcess process({"--title", "Normal", "--at", "100,100", "--window", "--override", "--title",
+                               "Panel", "--size", "500x400", "--at", "2200,300"});
+    const uint32_t panel = process.window(1);
+    const auto info = entry(panel);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pid, process.pid());
+    EXPECT_EQ(info->frame, (Rect{2200, 300, 500, 400})) << "no decoration";
+    EXPECT_EQ(info->layer, 3) << "kept above ordinary windows";
+    EXPECT_EQ(info->onScreen, true);
+    EXPECT_EQ(desktop->windowServer().window(panel), info) << "the one-window query agrees with the list";
+
+    const auto windows = desktop->accessibility().read(
+        AccessElement::application(process.pid()).withTimeout(1), AccessAttribute::windows);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(std::get<std::vector<AccessElement>>(*windows),
+              (std::vector<AccessElement>{{process.pid(), process.window(0), 0}}));
+}
+
+TEST_F(X11DesktopTest, MinimisedWindowIsReportedAndIsNoMainWindow) {
+    TestWindowProcess process({"--title", "First", "--window", "--title", "Second"});
+    const AccessElement app = AccessElement::application(process.pid()).withTimeout(1);
+    const AccessElement first{process.pid(), process.window(0), 1};
+    const AccessElement second{process.pid(), process.window(1), 1};
+    auto mainWindow = [&]() -> std::optional<AccessElement> {
+        const auto main = desktop->accessibility().read(app, AccessAttribute::mainWindow);
+        return main ? std::optional(std::get<AccessElement>(*main)) : std::nullopt;
+    };
+    ASSERT_EQ(process.command("activate " + std::to_string(process.window(1))), "ok");
+    EXPECT_TRUE(eventually([&] { return mainWindow() == second; })) << "the frontmost normal window";
+
+    ASSERT_EQ(process.command("iconify " + std::to_string(process.window(1))), "ok");
+    ASSERT_TRUE(eventually([&] {
+        const auto minimized = desktop->accessibility().read(second, AccessAttribute::minimized);
+        return minimized && std::get<bool>(*minimized);
+    }));
+    EXPECT_EQ(mainWindow(), first);
+    const auto windows = desktop->accessibility().read(app, AccessAttribute::windows);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(std::get<std::vector<AccessElement>>(*windows).size(), 2u) << "minimised windows stay listed";
+}
+
+TEST_F(X11DesktopTest, WindowTypeGivesRoleSubroleAndState) {
+    TestWindowProcess process({"--type", "normal", "--window", "--type", "dialog", "--modal", "--window",
+                               "--type", "utility", "--window", "--type", "toolbar", "--window", "--type",
+                               "splash", "--window", "--fixed", "--window", "--fullscreen"});
+    struct Row {
+        const char* name;
+        const char* subrole;
+        bool modal;
+        bool fullScreen;
+        bool positionSettable;
+        bool sizeSettable;
+    };
+    const Row rows[] = {
+        {"Normal", "AXStandardWindow", false, false, true, true},
+        {"ModalDialog", "AXDialog", true, false, true, true},
+        {"Utility", "AXFloatingWindow", false, false, true, true},
+        {"Toolbar", "AXFloatingWindow", false, false, true, true},
+        {"Splash", "AXUnknown", false, false, true, true},
+        {"FixedSize", "AXStandardWindow", false, false, true, false},
+        {"FullScreen", "AXStandardWindow", false, true, false, false},
+    };
+    Accessibility& access = desktop->accessibility();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const AccessElement element{process.pid(), process.window(i), 1};
+        EXPECT_EQ(std::get<std::string>(*access.read(element, AccessAttribute::role)), "AXWindow");
+        EXPECT_EQ(std::get<std::string>(*access.read(element, AccessAttribute::subrole)), rows[i].subrole);
+        EXPECT_EQ(std::get<bool>(*access.read(element, AccessAttribute::modal)), rows[i].modal);
+        EXPECT_EQ(std::get<bool>(*access.read(element, AccessAttribute::fullScreen)), rows[i].fullScreen);
+        EXPECT_EQ(*access.settable(element, AccessAttribute::position), rows[i].positionSettable);
+        EXPECT_EQ(*access.settable(element, AccessAttribute::size), rows[i].sizeSettable);
+    }
+    const auto foreign = access.read({process.pid() + 1, process.window(0), 1}, AccessAttribute::title);
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error().kind, AccessError::Kind::invalidElement)
+        << "an element is bound to its process";
+}
+
+TEST_F(X11DesktopTest, ActivationIsReportedWhenFocusMoves) {
+    std::vector<std::optional<int32_t>> seen;
+    desktop->runningApps().subscribe([&](std::optional<int32_t> pid) { seen.push_back(pid); });
+    auto awaitReport = [&](int32_t pid) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!seen.empty() && seen.back() == pid)
+                loop.quit();
+        });
+        limit.start(3000);
+        check.start(5);
+        loop.exec();
+        return !seen.empty() && seen.back() == pid;
+    };
+    TestWindowProcess first({"--title", "First"});
+    EXPECT_TRUE(awaitReport(first.pid())) << "openbox focuses a new window";
+    TestWindowProcess second({"--title", "Second"});
+    EXPECT_TRUE(awaitReport(second.pid()));
+    EXPECT_EQ(desktop->runningApps().frontmost(), second.pid());
+
+    ASSERT_EQ(first.command("activate " + std::to_string(first.window())), "ok");
+    EXPECT_TRUE(awaitReport(first.pid()));
+    EXPECT_EQ(desktop->runningApps().frontmost(), first.pid());
+    EXPECT_TRUE(desktop->runningApps().app(first.pid())->active);
+    EXPECT_FALSE(desktop->runningApps().app(second.pid())->active);
+}
+
+TEST_F(X11DesktopTest, RunningAppsComeFromWindowOwnersWithBundleAndPath) {
+    // A copy inside a bundle, named as an emulator is: it must run from anywhere under any name.
+    test::TempDir dir;
+    const auto folder = dir / "Emu.app" / "Contents" / "MacOS" / "emulator";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(LUMARO_TESTWINDOW, folder / "emulator");
+    std::ofstream(dir / "Emu.app" / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+           "<string>com.example.Emulator</string></dict></plist>";
+    TestWindowProcess emulator({"--class", "Emulator"}, (folder / "emulator").string());
+    TestWindowProcess panel({"--type", "utility", "--class", "Panel"});
+
+    const auto app = desktop->runningApps().app(emulator.pid());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->name, "Emulator");
+    EXPECT_EQ(app->executable, (folder / "emulator").string());
+    EXPECT_EQ(app->bundle, "com.example.Emulator");
+    EXPECT_EQ(app->bundlePath, (dir / "Emu.app").string());
+    EXPECT_TRUE(app->regular);
+    EXPECT_FALSE(app->terminated);
+    EXPECT_GT(app->launched.value_or(0), 0);
+
+    const auto accessory = desktop->runningApps().app(panel.pid());
+    ASSERT_TRUE(accessory);
+    EXPECT_FALSE(accessory->regular) << "no normal window, no taskbar entry";
+    EXPECT_FALSE(accessory->bundle);
+    EXPECT_EQ(std::filesystem::path(accessory->executable).filename(), "lumaro-testwindow");
+}
+
+TEST_F(X11DesktopTest, PointerInDesktopCoordinates) {
+    TestWindowProcess process({});
+    ASSERT_EQ(process.command("warp 2500 300"), "ok");
+    EXPECT_EQ(desktop->pointer().location(), (Point{2500, 300}));
+}
+
+TEST_F(X11DesktopTest, ServerThatDoesNotAnswerFailsWithinTheTimeOut) {
+    TestWindowProcess process({});
+    const AccessElement element{process.pid(), process.window(), 0.12};
+    ASSERT_EQ(process.command("grab 1500"), "grabbed");
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = desktop->accessibility().read(element, AccessAttribute::title);
+    const auto write = desktop->accessibility().write(element, AccessAttribute::position, Point{10, 10});
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, AccessError::Kind::cannotComplete);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->kind, AccessError::Kind::cannotComplete);
+    EXPECT_LT(elapsed, 0.6) << "two calls, each bounded by 0.12 s";
+
+    EXPECT_EQ(process.line(), "released");
+    EXPECT_TRUE(desktop->accessibility().read(element, AccessAttribute::title)) << "answers again afterwards";
+}
+
+} // namespace
+} // namespace lumaro
