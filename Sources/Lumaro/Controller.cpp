@@ -41,10 +41,18 @@ std::string nativeUnavailable(const AgentRequest& request, bool check) {
 
 Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
                        std::optional<InstanceLock> lock, QObject* parent)
+    : Controller(std::move(arguments), displays, std::move(lock), std::nullopt, parent) {}
+
+Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
+                       std::optional<InstanceLock> lock, std::optional<DesktopServices> desktop,
+                       QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), agentWindows(displays), bridgeCheck(switches.bridgeCheck),
-      owner(Uuid::random()), german(Language::german()), overviewCheck(switches.overviewCheck),
-      checking(switches.checking), menuCheck(switches.menuCheck) {}
+      displays(displays), lock(std::move(lock)), desktop(std::move(desktop)), agentWindows(displays),
+      bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
+      overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
+    if (this->desktop)
+        native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
+}
 
 Controller::~Controller() {
     applicationWillTerminate();
@@ -69,7 +77,22 @@ void Controller::applicationDidFinishLaunching() {
     // The overview's choice callback is installed here once the overview exists.
 
     if (!switches.selfCheck()) {
-        // The routing destination and the new-window watcher are wired here once native windows exist.
+        if (native) {
+            native->target = [self]() -> std::optional<Rect> {
+                const auto destination = self ? self->watchDestination() : std::nullopt;
+                return destination ? std::optional<Rect>(destination->area) : std::nullopt;
+            };
+            native->displayID = [self]() -> std::optional<std::string> {
+                return self ? self->selected : std::nullopt;
+            };
+            native->watch.destination = [self]() -> std::optional<WatchDestination> {
+                if (!self || self->preferences()->flag("pauseRouting"))
+                    return std::nullopt;
+                return self->watchDestination();
+            };
+            if (!bridgeCheck)
+                native->watch.restart();
+        }
         agentWindows.onCountChange = [self] {
             if (self)
                 self->update();
@@ -172,7 +195,8 @@ void Controller::select(const std::string& id) {
         return;
     if (!selected || *selected != id) {
         agentWindows.reset();
-        // Unless in a self-check or the bridge check, the new-window watcher restarts here.
+        if (native && switches.runsWatcher())
+            native->watch.restart();
     }
     selected = id;
     if (!checking)
@@ -242,7 +266,8 @@ MenuContent Controller::menu() {
         if (!self)
             return;
         self->preferences()->set("pauseRouting", !on);
-        // The new-window watcher restarts here once it exists.
+        if (self->native)
+            self->native->watch.restart();
         self->update();
     };
     content.grant = [self] {

@@ -5,6 +5,7 @@
 #include "AgentRequest.h"
 #include "AgentWindows.h"
 #include "Defaults.h"
+#include "DesktopServices.h"
 #include "Display.h"
 #include "DisplaySource.h"
 #include "InstanceLock.h"
@@ -12,7 +13,9 @@
 #include "LinuxSystemVersion.h"
 #include "MenuContent.h"
 #include "Monitor.h"
+#include "NativeWindows.h"
 #include "Popover.h"
+#include "QtMainLoop.h"
 #include "Route.h"
 #include "StatusItem.h"
 #include "Switches.h"
@@ -40,6 +43,10 @@ public:
     /// check.lock); the socket server starts only while it is held. The display source outlives us.
     Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
                QObject* parent = nullptr);
+    /// With the windows of other applications: `desktop` lets the new-window watcher route them. Its
+    /// services outlive us.
+    Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
+               std::optional<DesktopServices> desktop, QObject* parent = nullptr);
     ~Controller() override;
 
     /// The start-up sequence.
@@ -77,6 +84,8 @@ public:
     StatusItem* statusItem() const { return item.get(); }
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
+    /// Nothing without desktop services.
+    NativeWindows* nativeWindows() const { return native.get(); }
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -92,6 +101,9 @@ private:
     // placement self-test's task, probe panel, observation, timers and the overview's workspace) join here
     // with those subsystems.
     QPointer<QWidget> setupWindow;
+    QtMainLoop mainLoop;
+    std::optional<DesktopServices> desktop;
+    std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;
     const bool bridgeCheck;

@@ -4,6 +4,8 @@
 #include "Controller.h"
 #include "HomeFolder.h"
 #include "InstanceLock.h"
+#include "LinuxAccessTrust.h"
+#include "LinuxSystemVersion.h"
 #include "QtDisplaySource.h"
 #include "ReopenChannel.h"
 #include "ScreenFile.h"
@@ -11,6 +13,7 @@
 #include "SystemLog.h"
 #include "TerminationSignals.h"
 #include "WebEngineSetup.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -78,7 +81,15 @@ int runLumaro(int argc, char** argv) {
     }
 
     const auto source = QtDisplaySource::fromEnvironment();
-    Controller controller(given, *source, std::move(lock));
+    // Without an X server there are no windows of other applications to route.
+    const LinuxAccessTrust trust;
+    const LinuxSystemVersion version;
+    const auto x11 = X11Desktop::open();
+    std::optional<DesktopServices> desktop;
+    if (x11)
+        desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
+                                        version, given});
+    Controller controller(given, *source, std::move(lock), std::move(desktop));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
 

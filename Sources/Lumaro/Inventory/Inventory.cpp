@@ -1,0 +1,396 @@
+// The inventory scan, moves of scanned windows and the placement of new windows.
+#include "Inventory.h"
+
+#include "WindowPlacement.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lumaro {
+
+struct Inventory::Placement {
+    ServerWindow window;
+    Rect area;
+    bool launchMain = false;
+    std::function<bool()> validate;
+    Cancellation cancel;
+    std::function<void(std::optional<bool>)> done;
+    AccessElement element;
+    WindowPlacement target;
+    int checks = 0;
+};
+
+namespace {
+
+std::string serverId(std::int32_t pid, std::int64_t number) {
+    return "server-" + std::to_string(pid) + "-" + std::to_string(number);
+}
+
+std::string accessId(std::int32_t pid, std::uint64_t hash, std::size_t index) {
+    return "ax-" + std::to_string(pid) + "-" + std::to_string(hash) + "-" + std::to_string(index);
+}
+
+} // namespace
+
+Inventory::Inventory(DesktopServices& desktop, MainLoop& loop) : desktop_(desktop), loop_(loop) {}
+
+Inventory::~Inventory() {
+    // Hops already queued on the main loop see this and drop their work; the queue then joins the worker.
+    alive_.reset();
+}
+
+void Inventory::onMain(std::function<void()> job) {
+    loop_.post([alive = std::weak_ptr<int>(alive_), job = std::move(job)] {
+        if (!alive.expired())
+            job();
+    });
+}
+
+void Inventory::scan(std::map<std::int32_t, AppInfo> apps, Cancellation cancel,
+                     std::function<void(Snapshot)> done) {
+    queue_.async([this, apps = std::move(apps), cancel, done = std::move(done)] {
+        Snapshot snapshot = scanNow(apps, cancel);
+        loop_.post([done, snapshot = std::move(snapshot)] { done(snapshot); });
+    });
+}
+
+void Inventory::move(DeskWindow window, Rect into, Cancellation cancel, std::function<void(bool)> done) {
+    queue_.async([this, window = std::move(window), into, cancel, done = std::move(done)] {
+        const bool moved = moveNow(window, into, cancel);
+        loop_.post([done, moved] { done(moved); });
+    });
+}
+
+void Inventory::list(std::function<void(ServerList)> done) {
+    queue_.async([this, done = std::move(done)] {
+        ServerList windows = ServerWindow::list(desktop_.windows);
+        loop_.post([done, windows = std::move(windows)] { done(windows); });
+    });
+}
+
+void Inventory::clear() {
+    queue_.async([this] {
+        handles_.clear();
+        previous_.clear();
+    });
+}
+
+template <class T>
+std::optional<T> Inventory::read(const AccessElement& element, AccessAttribute attribute) const {
+    const AccessResult<AccessValue> value = desktop_.accessibility.read(element, attribute);
+    if (!value)
+        return std::nullopt;
+    if (const T* typed = std::get_if<T>(&*value))
+        return *typed;
+    return std::nullopt;
+}
+
+std::optional<Rect> Inventory::frame(const AccessElement& element) const {
+    const auto position = read<Point>(element, AccessAttribute::position);
+    const auto size = read<Size>(element, AccessAttribute::size);
+    if (!position || !size || !(size->width > 0) || !(size->height > 0))
+        return std::nullopt;
+    return Rect{position->x, position->y, size->width, size->height};
+}
+
+bool Inventory::settable(const AccessElement& element, AccessAttribute attribute) const {
+    const AccessResult<bool> answer = desktop_.accessibility.settable(element, attribute);
+    return answer && *answer;
+}
+
+std::optional<std::string> Inventory::bundleOf(std::int32_t pid) const {
+    if (const auto app = desktop_.apps.app(pid))
+        return app->bundle;
+    return std::nullopt;
+}
+
+Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const Cancellation& cancel) {
+    Snapshot snapshot;
+    snapshot.access = desktop_.scope();
+
+    std::vector<DeskWindow> server;
+    const auto entries = desktop_.windows.windows();
+    if (!entries)
+        snapshot.incomplete = true;
+    for (const WindowInfo& entry : entries.value_or(std::vector<WindowInfo>{})) {
+        if (entry.layer != 0 || !entry.pid || !entry.number || !entry.frame)
+            continue;
+        const auto app = apps.find(*entry.pid);
+        if (app == apps.end())
+            continue;
+        const Rect& bounds = *entry.frame;
+        if (!(bounds.width >= 60) || !(bounds.height >= 40))
+            continue;
+        if (entry.alpha && !(*entry.alpha > 0))
+            continue;
+        const bool onScreen = entry.onScreen == true;
+        if (!app->second.regular && !onScreen)
+            continue;
+        server.push_back({serverId(*entry.pid, *entry.number), *entry.pid, app->second.name,
+                          entry.name.value_or(""), bounds,
+                          onScreen ? DeskWindow::State::visible : DeskWindow::State::uncertain, false});
+    }
+
+    std::vector<DeskWindow> accessibility;
+    std::unordered_map<std::string, AccessElement> elements;
+    bool cutShort = false;
+    if (snapshot.access != WindowAccess::none) {
+        std::unordered_set<std::int32_t> owners;
+        for (const DeskWindow& w : server)
+            owners.insert(w.pid);
+        for (const auto& [pid, app] : apps) {
+            if (!app.regular && !owners.contains(pid))
+                continue;
+            if (cancel.cancelled()) {
+                cutShort = true;
+                break;
+            }
+            if (snapshot.access == WindowAccess::selected &&
+                (!app.bundle || app.bundle->empty() || !desktop_.allows(snapshot.access, app.bundle)))
+                continue;
+            const auto windows = read<std::vector<AccessElement>>(
+                AccessElement::application(pid).withTimeout(applicationTimeout), AccessAttribute::windows);
+            if (!windows) {
+                snapshot.incomplete = true;
+                continue;
+            }
+            for (const AccessElement& found : *windows) {
+                const AccessElement element = found.withTimeout(applicationTimeout);
+                if (read<std::string>(element, AccessAttribute::role) != "AXWindow")
+                    continue;
+                const auto bounds = frame(element);
+                if (!bounds)
+                    continue;
+                DeskWindow::State state = DeskWindow::State::other;
+                if (read<bool>(element, AccessAttribute::minimized) == true)
+                    state = DeskWindow::State::minimized;
+                else if (app.hidden)
+                    state = DeskWindow::State::hidden;
+                const bool movable = state == DeskWindow::State::other &&
+                                     settable(element, AccessAttribute::position) &&
+                                     read<bool>(element, AccessAttribute::fullScreen) != true;
+                DeskWindow window{accessId(pid, element.hash(), accessibility.size()),
+                                  pid,
+                                  app.name,
+                                  read<std::string>(element, AccessAttribute::title).value_or(""),
+                                  *bounds,
+                                  state,
+                                  movable};
+                elements.emplace(window.id, element);
+                accessibility.push_back(std::move(window));
+            }
+        }
+    }
+
+    std::vector<DeskWindow> merged = DeskWindow::merge(server, accessibility);
+    std::unordered_map<std::string, AccessElement> handles;
+    for (DeskWindow& m : merged) {
+        const bool candidate = m.movable && m.state == DeskWindow::State::visible;
+        m.movable = false;
+        if (!candidate || cutShort)
+            continue;
+        const DeskWindow* match = nullptr;
+        int matches = 0;
+        for (const DeskWindow& a : accessibility)
+            if (a.pid == m.pid && a.frame == m.frame) {
+                ++matches;
+                match = &a;
+            }
+        if (matches != 1 || match->state != DeskWindow::State::other)
+            continue;
+        const auto shown = std::count_if(server.begin(), server.end(), [&](const DeskWindow& s) {
+            return s.pid == m.pid && s.state == DeskWindow::State::visible && s.frame == m.frame;
+        });
+        const auto element = elements.find(match->id);
+        if (shown != 1 || element == elements.end())
+            continue;
+        m.movable = true;
+        handles.emplace(m.id, element->second);
+    }
+
+    // A scan cut short saw only part of the desktop: it must not become the record that moves trust.
+    if (cutShort) {
+        snapshot.incomplete = true;
+    } else {
+        handles_ = std::move(handles);
+        previous_.clear();
+        for (const DeskWindow& m : merged)
+            previous_.emplace(m.id, m);
+    }
+    snapshot.windows = std::move(merged);
+    return snapshot;
+}
+
+bool Inventory::moveNow(const DeskWindow& w, const Rect& into, const Cancellation& cancel) {
+    if (cancel.cancelled())
+        return false;
+    const WindowAccess access = desktop_.scope();
+    if (access == WindowAccess::none)
+        return false;
+    if (access == WindowAccess::selected) {
+        const auto bundle = bundleOf(w.pid);
+        if (!bundle || bundle->empty() || !desktop_.allows(access, bundle))
+            return false;
+    }
+    if (!w.movable)
+        return false;
+    const auto before = previous_.find(w.id);
+    if (before == previous_.end() || !(before->second == w))
+        return false;
+    const auto handle = handles_.find(w.id);
+    if (handle == handles_.end())
+        return false;
+    const AccessElement& e = handle->second;
+
+    const auto windows = read<std::vector<AccessElement>>(
+        AccessElement::application(w.pid).withTimeout(applicationTimeout), AccessAttribute::windows);
+    if (!windows || std::find(windows->begin(), windows->end(), e) == windows->end())
+        return false;
+    if (frame(e) != w.frame)
+        return false;
+    if (read<std::string>(e, AccessAttribute::title).value_or("") != w.title)
+        return false;
+    if (read<bool>(e, AccessAttribute::minimized) != false)
+        return false;
+    if (read<bool>(e, AccessAttribute::fullScreen) == true)
+        return false;
+    if (!settable(e, AccessAttribute::position))
+        return false;
+    const WindowPlacement target = WindowPlacement::of(w.frame, into);
+    if (target.resizes && !settable(e, AccessAttribute::size))
+        return false;
+    if (desktop_.accessibility.write(e, AccessAttribute::position, target.origin))
+        return false;
+    if (target.resizes)
+        desktop_.accessibility.write(e, AccessAttribute::size, target.size); // the re-read decides
+    const auto after = frame(e);
+    return after && WindowPlacement::confirmed(into, *after);
+}
+
+void Inventory::placeNew(ServerWindow window, Rect area, bool launchMain, std::function<bool()> validate,
+                         Cancellation cancel, std::function<void(std::optional<bool>)> done) {
+    auto placement = std::make_shared<Placement>();
+    placement->window = window;
+    placement->area = area;
+    placement->launchMain = launchMain;
+    placement->validate = std::move(validate);
+    placement->cancel = std::move(cancel);
+    placement->done = std::move(done);
+    validateThen(std::move(placement), &Inventory::identify);
+}
+
+void Inventory::finish(const std::shared_ptr<Placement>& placement, std::optional<bool> result) {
+    loop_.post([done = placement->done, result] { done(result); });
+}
+
+void Inventory::validateThen(std::shared_ptr<Placement> placement,
+                             void (Inventory::*next)(std::shared_ptr<Placement>)) {
+    onMain([this, placement, next] {
+        const bool wanted = placement->validate();
+        queue_.async([this, placement, next, wanted] {
+            if (!wanted || placement->cancel.cancelled())
+                return finish(placement, std::nullopt);
+            (this->*next)(placement);
+        });
+    });
+}
+
+void Inventory::identify(std::shared_ptr<Placement> placement) {
+    const ServerWindow& s = placement->window;
+    const AccessElement application = AccessElement::application(s.key.pid).withTimeout(applicationTimeout);
+    std::vector<AccessElement> candidates;
+    if (placement->launchMain) {
+        const auto main = read<AccessElement>(application, AccessAttribute::mainWindow);
+        if (!main)
+            return finish(placement, std::nullopt);
+        candidates.push_back(*main);
+    } else {
+        const auto windows = read<std::vector<AccessElement>>(application, AccessAttribute::windows);
+        if (!windows)
+            return finish(placement, std::nullopt);
+        candidates = *windows;
+    }
+    std::vector<AccessElement> matching;
+    for (const AccessElement& candidate : candidates) {
+        const AccessElement element = candidate.withTimeout(windowTimeout);
+        if (frame(element) == s.frame)
+            matching.push_back(element);
+    }
+    if (matching.size() != 1)
+        return finish(placement, std::nullopt);
+    const AccessElement e = matching.front();
+
+    const bool eligible = read<std::string>(e, AccessAttribute::role) == "AXWindow" &&
+                          read<std::string>(e, AccessAttribute::subrole) == "AXStandardWindow" &&
+                          read<bool>(e, AccessAttribute::minimized) == false &&
+                          read<bool>(e, AccessAttribute::fullScreen) != true &&
+                          read<bool>(e, AccessAttribute::modal) != true &&
+                          settable(e, AccessAttribute::position);
+    if (!eligible)
+        return finish(placement, std::nullopt);
+    const WindowPlacement target = WindowPlacement::of(s.frame, placement->area);
+    if (target.resizes && !settable(e, AccessAttribute::size))
+        return finish(placement, std::nullopt);
+
+    const auto list = ServerWindow::list(desktop_.windows);
+    if (!list)
+        return finish(placement, std::nullopt);
+    if (placement->launchMain) {
+        std::vector<WindowKey> normal;
+        for (const ServerWindow& w : *list)
+            if (w.key.pid == s.key.pid && w.normalSizeAndLayer)
+                normal.push_back(w.key);
+        if (normal != std::vector<WindowKey>{s.key})
+            return finish(placement, std::nullopt);
+    } else if (!s.unique(*list)) {
+        return finish(placement, std::nullopt);
+    }
+    if (frame(e) != s.frame)
+        return finish(placement, std::nullopt);
+
+    placement->element = e;
+    placement->target = target;
+    validateThen(placement, &Inventory::write);
+}
+
+void Inventory::write(std::shared_ptr<Placement> placement) {
+    const ServerWindow& s = placement->window;
+    if (placement->launchMain && placement->area.contains(s.frame))
+        return finish(placement, true);
+    const AccessElement& e = placement->element;
+    const WindowPlacement& target = placement->target;
+    const auto failure = desktop_.accessibility.write(e, AccessAttribute::position, target.origin);
+    // A position write that timed out may or may not have landed: only the window server can tell, so
+    // it does not count as placed, not even for a freshly launched main window, until it is confirmed.
+    const bool unknown = failure && failure->kind == AccessError::Kind::cannotComplete;
+    if (failure && !unknown)
+        return finish(placement, false);
+    if (!failure && target.resizes && !placement->cancel.cancelled())
+        desktop_.accessibility.write(e, AccessAttribute::size, target.size); // the confirmation decides
+    if (placement->launchMain && !unknown)
+        return finish(placement, true);
+    confirm(placement);
+}
+
+void Inventory::confirm(std::shared_ptr<Placement> placement) {
+    if (placement->cancel.cancelled())
+        return finish(placement, false);
+    const ServerWindow& s = placement->window;
+    if (const auto list = ServerWindow::list(desktop_.windows)) {
+        const auto shown = std::find_if(list->begin(), list->end(),
+                                        [&](const ServerWindow& w) { return w.key == s.key && w.visible; });
+        if (shown != list->end() && WindowPlacement::confirmed(placement->area, shown->frame))
+            return finish(placement, true);
+    }
+    if (++placement->checks >= confirmations)
+        return finish(placement, false);
+    // The pause runs on the main loop's clock, so the worker stays free meanwhile.
+    onMain([this, placement] {
+        loop_.after(confirmationInterval, [this, placement, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired())
+                queue_.async([this, placement] { confirm(placement); });
+        });
+    });
+}
+
+} // namespace lumaro
