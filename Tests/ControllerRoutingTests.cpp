@@ -1,0 +1,152 @@
+// The controller's routing of new test-app windows on an in-memory desktop: start-up, pause and choice.
+#include "Controller.h"
+#include "Defaults.h"
+#include "FakeDesktop.h"
+#include "FakeDisplaySource.h"
+#include "HomeFolder.h"
+#include "TestSupport.h"
+#include "ThreadSafeTrust.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace lumaro;
+using lumaro::test::FakeDisplaySource;
+using lumaro::test::ScopedEnv;
+using lumaro::test::TempDir;
+
+namespace {
+
+const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
+const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+// y-up global frames: the built-in panel is the first screen, the monitor to its right is top-aligned.
+ScreenInfo builtin() {
+    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
+}
+ScreenInfo external() {
+    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
+}
+
+constexpr int32_t emulator = 5;
+const Rect start{100, 100, 400, 300};
+
+class ControllerRoutingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        trust.all();
+        RunningApp app;
+        app.pid = emulator;
+        app.name = "emulator";
+        app.executable = "/opt/sdk/emulator/emulator";
+        app.regular = true;
+        desktop.addApp(app);
+        // The user's own work: a window list is never empty.
+        desktop.add({.pid = 6, .number = 100, .frame = {0, 0, 1000, 800}});
+    }
+
+    std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
+        switches.insert(switches.begin(), "Lumaro");
+        HomeFolder::makeFolders(HomeFolder::support());
+        int error = 0;
+        const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
+        auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
+        auto controller =
+            std::make_unique<Controller>(switches, displays, std::move(lock),
+                                         DesktopServices{desktop, desktop, desktop, trust, trust, switches});
+        controller->applicationDidFinishLaunching();
+        return controller;
+    }
+
+    /// Runs the event loop until `condition` holds, at most `seconds`.
+    static bool waitFor(const std::function<bool()>& condition, double seconds = 3) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    static void runFor(double seconds) {
+        waitFor([] { return false; }, seconds);
+    }
+
+    Rect frame(int64_t number) const { return desktop.find(number)->frame; }
+
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path().string()};
+    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    ScopedEnv language{"LANGUAGE", "en_GB"};
+    FakeDisplaySource displays{{builtin(), external()}};
+    FakeDesktop desktop;
+    test::ThreadSafeTrust trust;
+};
+
+TEST_F(ControllerRoutingTest, ANewTestAppWindowGoesToTheRestoredDisplay) {
+    Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
+    auto controller = launch();
+    NativeWindows* native = controller->nativeWindows();
+    ASSERT_NE(native, nullptr);
+    const Rect area{1524, 12, 1896, 1056};
+    EXPECT_EQ(native->target(), area);
+    EXPECT_EQ(native->displayID(), externalId);
+    ASSERT_TRUE(waitFor([&] { return native->watch.active(); })) << "the watcher starts with the application";
+
+    desktop.add({.pid = emulator, .number = 1, .frame = start});
+    ASSERT_TRUE(waitFor([&] { return native->watch.placed() == 1; }));
+    EXPECT_EQ(frame(1), (Rect{2272, 390, 400, 300}));
+}
+
+TEST_F(ControllerRoutingTest, PausedRoutingMovesNothingUntilSwitchedOnAgain) {
+    Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
+    Defaults("app.lumaro.Lumaro").set("pauseRouting", true);
+    auto controller = launch();
+    WindowWatch& watch = controller->nativeWindows()->watch;
+    desktop.add({.pid = emulator, .number = 1, .frame = start});
+    runFor(1.2);
+    EXPECT_EQ(frame(1), start);
+    EXPECT_FALSE(watch.active());
+
+    controller->menu().changeAutomatic(true);
+    EXPECT_FALSE(Defaults("app.lumaro.Lumaro").flag("pauseRouting"));
+    ASSERT_TRUE(waitFor([&] { return watch.active(); }));
+    desktop.add({.pid = emulator, .number = 2, .frame = {600, 100, 400, 300}});
+    ASSERT_TRUE(waitFor([&] { return frame(2) != Rect{600, 100, 400, 300}; }));
+    EXPECT_EQ(frame(1), start) << "it was there when routing came back on";
+
+    controller->menu().changeAutomatic(false);
+    EXPECT_FALSE(watch.active()) << "switching restarts the watcher";
+    desktop.add({.pid = emulator, .number = 3, .frame = {100, 500, 400, 300}});
+    runFor(1.2);
+    EXPECT_EQ(frame(3), (Rect{100, 500, 400, 300}));
+}
+
+TEST_F(ControllerRoutingTest, ChoosingAnotherDisplayRestartsTheWatcherOnIt) {
+    Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
+    auto controller = launch();
+    WindowWatch& watch = controller->nativeWindows()->watch;
+    ASSERT_TRUE(waitFor([&] { return watch.active(); }));
+    controller->select(builtinId);
+    EXPECT_FALSE(watch.active());
+    ASSERT_TRUE(waitFor([&] { return watch.active(); }));
+    desktop.add({.pid = emulator, .number = 1, .frame = {1600, 100, 400, 300}});
+    ASSERT_TRUE(waitFor([&] { return frame(1) != Rect{1600, 100, 400, 300}; }));
+    EXPECT_EQ(frame(1), (Rect{556, 357, 400, 300})) << "centred in the built-in display's area";
+}
+
+TEST_F(ControllerRoutingTest, TheBridgeCheckDoesNotWatch) {
+    auto controller = launch({"--check-bridge"});
+    desktop.add({.pid = emulator, .number = 1, .frame = start});
+    runFor(1.2);
+    EXPECT_FALSE(controller->nativeWindows()->watch.active());
+    EXPECT_EQ(frame(1), start);
+}
+
+} // namespace
