@@ -1,0 +1,153 @@
+// Automatic routing on a real X server with openbox and two monitors: what moves, where, and how fast.
+#include "LinuxAccessTrust.h"
+#include "LinuxSystemVersion.h"
+#include "QtMainLoop.h"
+#include "TestSupport.h"
+#include "TestWindowProcess.h"
+#include "WindowWatch.h"
+#include "X11Desktop.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace lumaro {
+namespace {
+
+using test::TestWindowProcess;
+
+// The second monitor (HDMI-1, right of the built-in one) is the AI display; openbox reserves nothing on it.
+const WatchDestination ai{"HDMI-1", {1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}.inset(12)};
+
+class WindowWatchX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+        x11 = X11Desktop::open();
+        ASSERT_TRUE(x11);
+        services.emplace(DesktopServices{
+            x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
+        watch = std::make_unique<WindowWatch>(*services, loop);
+        watch->destination = [this]() -> std::optional<WatchDestination> {
+            if (paused)
+                return std::nullopt;
+            return ai;
+        };
+        // A copy under an emulator folder is recognised as the Android emulator by its path.
+        std::filesystem::create_directories(folder / "sdk" / "emulator");
+        std::filesystem::copy_file(LUMARO_TESTWINDOW, emulatorProgram);
+        // The user's own work is always on the desktop.
+        background.emplace(std::vector<std::string>{"--title", "Notes", "--at", "50,50"});
+    }
+
+    void TearDown() override { watch.reset(); }
+
+    void start() {
+        watch->restart();
+        ASSERT_TRUE(waitFor([&] { return watch->active(); }, 2)) << "the first poll lists the desktop";
+    }
+
+    /// Runs the event loop until `condition` holds, at most `seconds`.
+    static bool waitFor(const std::function<bool()>& condition, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The window manager's own frame of the window, read by the test program without our code.
+    static Rect frame(TestWindowProcess& process, std::size_t index = 0) {
+        std::istringstream in(process.command("frame " + std::to_string(process.window(index))));
+        Rect r;
+        in >> r.x >> r.y >> r.width >> r.height;
+        return r;
+    }
+
+    /// Four polls' worth of time pass and none of `processes` moved.
+    void expectNothingMoves(std::vector<TestWindowProcess*> processes) {
+        std::vector<Rect> before;
+        for (TestWindowProcess* p : processes)
+            for (std::size_t i = 0; i < p->windows().size(); ++i)
+                before.push_back(frame(*p, i));
+        waitFor([] { return false; }, 4 * WindowWatch::interval + 0.2);
+        std::size_t k = 0;
+        for (TestWindowProcess* p : processes)
+            for (std::size_t i = 0; i < p->windows().size(); ++i)
+                EXPECT_EQ(frame(*p, i), before[k++]) << "window " << p->window(i);
+        EXPECT_EQ(watch->placed(), 0);
+    }
+
+    int argc = 1;
+    char name[20] = "WindowWatchX11Tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    test::TempDir folder;
+    const std::string emulatorProgram = (folder / "sdk/emulator/emulator").string();
+    std::unique_ptr<X11Desktop> x11;
+    LinuxAccessTrust trust;
+    LinuxSystemVersion version;
+    QtMainLoop loop;
+    std::optional<DesktopServices> services;
+    std::unique_ptr<WindowWatch> watch;
+    bool paused = false;
+    std::optional<TestWindowProcess> background;
+};
+
+TEST_F(WindowWatchX11Test, ANewEmulatorWindowMovesCentredAtItsOwnSizeOntoTheAIDisplay) {
+    start();
+    TestWindowProcess emulator({"--title", "Emulator", "--size", "400x300", "--at", "200,200"},
+                               emulatorProgram);
+    const auto mapped = std::chrono::steady_clock::now();
+    const Rect opened = frame(emulator);
+    ASSERT_LT(opened.maxX(), 1920) << "opened on the first monitor";
+
+    ASSERT_TRUE(waitFor([&] { return watch->placed() == 1; }, 3));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
+    EXPECT_LT(seconds, 1.6) << "within a poll or two and the confirmation";
+    const Rect placed = frame(emulator);
+    EXPECT_EQ(placed.width, opened.width) << "at its own size";
+    EXPECT_EQ(placed.height, opened.height);
+    EXPECT_EQ(placed.x, std::floor(ai.area.midX() - opened.width / 2)) << "centred";
+    EXPECT_EQ(placed.y, std::floor(ai.area.midY() - opened.height / 2));
+    EXPECT_TRUE(ai.area.contains(placed));
+}
+
+TEST_F(WindowWatchX11Test, WindowsThatExistedUnrecognisedOrAlreadyInPlaceStay) {
+    TestWindowProcess earlier({"--title", "Earlier", "--at", "300,300"}, emulatorProgram);
+    start();
+    TestWindowProcess other({"--title", "Other", "--at", "400,150"});
+    TestWindowProcess inside({"--title", "Inside", "--at", "2100,100"}, emulatorProgram);
+    ASSERT_TRUE(ai.area.contains(frame(inside)));
+    expectNothingMoves({&earlier, &other, &inside});
+}
+
+TEST_F(WindowWatchX11Test, NothingMovesWhileRoutingIsPaused) {
+    paused = true;
+    watch->restart();
+    TestWindowProcess emulator({"--title", "Emulator", "--at", "200,200"}, emulatorProgram);
+    expectNothingMoves({&emulator});
+    EXPECT_FALSE(watch->active());
+}
+
+TEST_F(WindowWatchX11Test, TwoRecognisedWindowsWithTheSameFrameAreLeftAlone) {
+    start();
+    TestWindowProcess twins(
+        {"--title", "Twin", "--at", "200,200", "--window", "--title", "Twin", "--at", "200,200"},
+        emulatorProgram);
+    ASSERT_EQ(frame(twins, 0), frame(twins, 1)) << "the window manager keeps the requested position";
+    expectNothingMoves({&twins});
+}
+
+} // namespace
+} // namespace lumaro
