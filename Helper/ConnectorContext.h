@@ -1,0 +1,42 @@
+// The values one connector process fixes at start and keeps: its agent, session, mode and where the app
+// lives.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumaro::mcp {
+
+struct ConnectorContext {
+    /// The process arguments, the program path first.
+    std::vector<std::string> args;
+    /// "codex" or "claude-code".
+    std::string agent;
+    /// Carried by every request of this process.
+    std::string session;
+    /// "--check" was given: talk to the application's bridge check socket and never start anything.
+    bool check = false;
+    /// ~/Library/Application Support/Lumaro; empty when there is no home folder.
+    std::filesystem::path base;
+    /// base + "app.sock" or "check.sock"; empty when there is no home folder.
+    std::string socketPath;
+    /// The application's instance lock for the same mode: base + "app.lock" or "check.lock".
+    std::filesystem::path lockPath;
+    /// The application bundle: three levels above the resolved executable.
+    std::filesystem::path app;
+
+    /// The command line is `--agent codex|claude-code`, optionally with "--check" later on.
+    static bool accepts(const std::vector<std::string>& args);
+
+    /// Derives every value from accepted arguments, the home folder, the resolved executable and a session.
+    static ConnectorContext make(std::vector<std::string> args,
+                                 const std::optional<std::filesystem::path>& home,
+                                 const std::filesystem::path& executable, std::string session);
+
+    /// The running program's own file with every symbolic link resolved (falls back to the first argument).
+    static std::filesystem::path executable(const std::vector<std::string>& args);
+};
+
+} // namespace lumaro::mcp

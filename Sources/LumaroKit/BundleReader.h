@@ -1,0 +1,28 @@
+// Opens app bundles: reads what a bundle folder declares, and finds the bundle that holds an executable.
+#pragma once
+
+#include "BundleInfo.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace lumaro {
+
+class BundleReader {
+public:
+    virtual ~BundleReader() = default;
+
+    /// Nothing when no bundle can be opened at the path.
+    virtual std::optional<BundleInfo> open(const std::filesystem::path& bundle) const = 0;
+
+    /// The innermost "*.app" folder above an executable path, if any.
+    static std::optional<std::filesystem::path> bundleHolding(const std::filesystem::path& executable) {
+        for (auto folder = executable.parent_path(); folder.has_relative_path();
+             folder = folder.parent_path())
+            if (folder.extension() == ".app")
+                return folder;
+        return std::nullopt;
+    }
+};
+
+} // namespace lumaro

@@ -1,0 +1,29 @@
+// What to run as a child process: program, arguments, folder, environment and the bounds of the run.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumaro {
+
+struct ProcessRequest {
+    /// Run directly, never through a shell; it is also the child's argv[0].
+    std::filesystem::path executable;
+    /// argv[1...], passed unchanged.
+    std::vector<std::string> arguments;
+    std::filesystem::path workingDirectory;
+    /// The child's whole environment; nothing is inherited.
+    std::map<std::string, std::string> environment;
+    /// After this the whole process group is asked to terminate and reading stops.
+    std::chrono::milliseconds timeout{20000};
+    /// Time between the terminate request and the kill of the group.
+    std::chrono::milliseconds grace{1000};
+    /// Output beyond this is read and dropped, so a chatty child never blocks on a full pipe.
+    std::size_t outputLimit = 1 << 20;
+};
+
+} // namespace lumaro

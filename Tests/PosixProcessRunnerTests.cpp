@@ -1,0 +1,195 @@
+// The POSIX child runner: argv without a shell, its own environment, merged output, bounds, and reaping.
+#include "PosixProcessRunner.h"
+#include "ScriptFile.h"
+#include "TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace lumaro;
+using lumaro::test::TempDir;
+using lumaro::test::writeScript;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+ProcessRequest shell(const std::string& script, std::vector<std::string> extra = {}) {
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", script, "sh"};
+    request.arguments.insert(request.arguments.end(), extra.begin(), extra.end());
+    request.environment = {{"PATH", "/usr/bin:/bin"}};
+    request.timeout = std::chrono::seconds(10);
+    return request;
+}
+
+bool processGone(pid_t pid) {
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    // Reparented and not yet collected by whoever adopted it: it no longer runs.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+bool noChildLeft() {
+    int status;
+    return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+} // namespace
+
+TEST(PosixProcessRunner, EndingsMapToStatus) {
+    struct Row {
+        const char* name;
+        const char* script;
+        std::optional<int> exitCode;
+        std::optional<int> signal;
+        std::int32_t status;
+        bool succeeded;
+    };
+    const Row rows[] = {
+        {"zero", "exit 0", 0, std::nullopt, 0, true},
+        {"three", "exit 3", 3, std::nullopt, 3, false},
+        {"killed", "kill -KILL $$", std::nullopt, SIGKILL, 128 + SIGKILL, false},
+        {"terminated", "kill -TERM $$", std::nullopt, SIGTERM, 128 + SIGTERM, false},
+    };
+    for (const auto& row : rows) {
+        const auto result = PosixProcessRunner().run(shell(row.script));
+        EXPECT_TRUE(result.launched) << row.name;
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.name;
+        EXPECT_EQ(result.signal, row.signal) << row.name;
+        EXPECT_EQ(result.status(), row.status) << row.name;
+        EXPECT_EQ(result.succeeded(), row.succeeded) << row.name;
+        EXPECT_FALSE(result.timedOut) << row.name;
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, LaunchFailuresGiveMinusOne) {
+    TempDir dir;
+    // Executable, but its interpreter does not exist.
+    writeScript(dir / "bad-interpreter", "");
+    lumaro::test::writeText(dir / "bad-interpreter", "#!/nonexistent/interpreter\n");
+    struct Row {
+        const char* name;
+        ProcessRequest request;
+    };
+    ProcessRequest missing = shell("exit 0");
+    missing.executable = dir / "nothing-here";
+    ProcessRequest folder = shell("exit 0");
+    folder.executable = dir.path();
+    ProcessRequest interpreter = shell("exit 0");
+    interpreter.executable = dir / "bad-interpreter";
+    ProcessRequest workingDirectory = shell("exit 0");
+    workingDirectory.workingDirectory = dir / "no-such-folder";
+    for (const auto& row : {Row{"missing", missing}, Row{"folder", folder}, Row{"interpreter", interpreter},
+                            Row{"working directory", workingDirectory}}) {
+        const auto result = PosixProcessRunner().run(row.request);
+        EXPECT_FALSE(result.launched) << row.name;
+        EXPECT_EQ(result.status(), -1) << row.name;
+        EXPECT_TRUE(result.output.empty()) << row.name;
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, ArgumentsReachTheChildUnchangedWithoutAShell) {
+    TempDir dir;
+    const auto marker = dir / "marker";
+    const std::vector<std::string> arguments = {"two words", "$(touch " + marker.string() + ")", "; exit 7",
+                                                "", "'\"\\"};
+    const auto result =
+        PosixProcessRunner().run(shell("for a in \"$@\"; do printf '[%s]' \"$a\"; done", arguments));
+    EXPECT_EQ(result.output, "[two words][$(touch " + marker.string() + ")][; exit 7][]['\"\\]");
+    EXPECT_EQ(result.status(), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(PosixProcessRunner, ChildGetsOnlyItsEnvironmentFolderAndNullInput) {
+    TempDir dir;
+    ::setenv("LUMARO_RUNNER_LEAK", "inherited", 1);
+    auto request = shell("echo \"leak=${LUMARO_RUNNER_LEAK-unset} mine=$MINE\"; pwd; cat; echo end");
+    request.environment["MINE"] = "a b=c";
+    request.workingDirectory = dir.path();
+    const auto result = PosixProcessRunner().run(request);
+    ::unsetenv("LUMARO_RUNNER_LEAK");
+    EXPECT_EQ(result.output,
+              "leak=unset mine=a b=c\n" + std::filesystem::canonical(dir.path()).string() + "\nend\n");
+}
+
+TEST(PosixProcessRunner, OutputAndErrorShareOnePipeInOrder) {
+    const auto result = PosixProcessRunner().run(shell("echo one; echo two >&2; echo three"));
+    EXPECT_EQ(result.output, "one\ntwo\nthree\n");
+}
+
+TEST(PosixProcessRunner, OutputBeyondTheLimitIsDroppedWithoutBlockingTheChild) {
+    auto request = shell("head -c 3000000 /dev/zero; echo done >&2; exit 4");
+    request.outputLimit = 1000;
+    const auto result = PosixProcessRunner().run(request);
+    EXPECT_EQ(result.output.size(), 1000u);
+    EXPECT_TRUE(result.truncated);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_FALSE(result.timedOut);
+}
+
+TEST(PosixProcessRunner, OnlyStandardDescriptorsAreInherited) {
+    // Whatever this test process itself holds open without close-on-exec is inherited by design; nothing of
+    // the runner may be.
+    std::set<std::string> expected = {"0", "1", "2"};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC))
+            expected.insert(entry.path().filename().string());
+    }
+    const auto result = PosixProcessRunner().run(shell(
+        // Tests by name only: a glob would open a descriptor of its own.
+        "i=0; while [ $i -lt 1024 ]; do [ -e /proc/$$/fd/$i ] && echo $i; i=$((i+1)); done"));
+    std::set<std::string> seen;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        seen.insert(line);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
+    struct Row {
+        const char* name;
+        const char* script;
+    };
+    // Each leaves a background grandchild in the group that keeps the pipe open.
+    const Row rows[] = {
+        {"hanging leader", "sleep 300 & echo $! > \"$1\"; echo started; exec sleep 300"},
+        {"leader exits 0, grandchild holds the pipe", "sleep 300 & echo $! > \"$1\"; echo started; exit 0"},
+        {"everyone ignores the terminate request",
+         "trap '' TERM; sleep 300 & echo $! > \"$1\"; echo started; while :; do sleep 1; done"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        auto request = shell(row.script, {(dir / "grandchild").string()});
+        request.timeout = std::chrono::milliseconds(600);
+        request.grace = std::chrono::milliseconds(300);
+        const auto start = Clock::now();
+        const auto result = PosixProcessRunner().run(request);
+        const auto took = Clock::now() - start;
+        EXPECT_TRUE(result.timedOut) << row.name;
+        EXPECT_NE(result.status(), 0) << row.name;
+        EXPECT_FALSE(result.succeeded()) << row.name;
+        EXPECT_EQ(result.output, "started\n") << row.name;
+        EXPECT_LT(took, std::chrono::milliseconds(3000)) << row.name;
+        EXPECT_GE(took, std::chrono::milliseconds(600)) << row.name;
+        const pid_t grandchild = std::stoi(lumaro::test::readText(dir / "grandchild"));
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (!processGone(grandchild) && Clock::now() < until)
+            ::usleep(10000);
+        EXPECT_TRUE(processGone(grandchild)) << row.name;
+    }
+    EXPECT_TRUE(noChildLeft());
+}
