@@ -2,7 +2,7 @@
 #include "AgentPanel.h"
 #include "AgentWindows.h"
 #include "QtDisplaySource.h"
-#include "XvfbDesktop.h"
+#include "XTool.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 using namespace lumaro;
-using lumaro::test::XvfbDesktop;
+using lumaro::test::XTool;
 
 namespace {
 
@@ -37,8 +37,7 @@ AgentPanel* shownPanel() {
 } // namespace
 
 TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThrough) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X desktop (Xvfb, openbox, xrandr and xprop are needed)";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
     const QtDisplaySource displays;
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
@@ -51,7 +50,7 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     behind.show();
     behind.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&behind, 5000));
-    const std::string activeBefore = XvfbDesktop::rootProperty("_NET_ACTIVE_WINDOW");
+    const std::string activeBefore = XTool::rootProperty("_NET_ACTIVE_WINDOW");
     ASSERT_NE(activeBefore.find("window id"), std::string::npos);
 
     AgentWindows windows(displays);
@@ -77,17 +76,15 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     EXPECT_TRUE(hdmi->availableGeometry().contains(panel->frameGeometry()));
 
     QTest::qWait(300);
-    EXPECT_EQ(XvfbDesktop::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
+    EXPECT_EQ(XTool::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
     EXPECT_TRUE(behind.isActiveWindow());
 
-    if (XvfbDesktop::run({"sh", "-c", "command -v xdotool"}) != 0)
-        GTEST_SKIP() << "xdotool is needed for the click";
     const QPoint centre = panel->geometry().center();
-    ASSERT_EQ(XvfbDesktop::run({"xdotool", "mousemove", std::to_string(centre.x()),
-                                std::to_string(centre.y()), "click", "1"}),
+    ASSERT_EQ(XTool::run({"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y()),
+                          "click", "1"}),
               0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return behind.presses == 1; }, 5000));
     QTest::qWait(200);
-    EXPECT_EQ(XvfbDesktop::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
+    EXPECT_EQ(XTool::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
     EXPECT_TRUE(panel->isVisible());
 }

@@ -1,32 +1,24 @@
-// The main of test programs on a real X server: a throwaway Xvfb desktop with openbox, then a QApplication
-// on it. Without the desktop's programs the tests run offscreen and skip themselves.
+// The main of Qt test programs on a real X server: the display comes from x11-desktop, which runs them.
 #include "WebEngineSetup.h"
-#include "XvfbDesktop.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    std::unique_ptr<lumaro::test::XvfbDesktop> desktop;
-    if (lumaro::test::XvfbDesktop::available()) {
-        try {
-            desktop = std::make_unique<lumaro::test::XvfbDesktop>();
-        } catch (const std::exception& e) {
-            fprintf(stderr, "no X desktop: %s\n", e.what());
-        }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "no DISPLAY: run under Tests/x11-desktop\n");
+        return 1;
     }
-    setenv("QT_QPA_PLATFORM", desktop ? "xcb" : "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     lumaro::WebEngineSetup::beforeApplication();
     int count = 1;
     QApplication app(count, argv);
-    const int result = RUN_ALL_TESTS();
-    return result;
+    return RUN_ALL_TESTS();
 }
