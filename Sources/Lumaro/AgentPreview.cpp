@@ -2,8 +2,8 @@
 #include "AgentPreview.h"
 
 #include "ElidedLabel.h"
-#include "LocalSite.h"
 #include "LineSymbol.h"
+#include "LocalSite.h"
 #include "TokensColors.h"
 #include "TruncatedText.h"
 
