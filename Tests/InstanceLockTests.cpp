@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 using namespace lumaro;
 
@@ -65,4 +69,22 @@ TEST(InstanceLock, MissingFolderIsAnError) {
     int error = 0;
     EXPECT_FALSE(InstanceLock::take("/nonexistent-lumaro/app.lock", error));
     EXPECT_EQ(error, ENOENT);
+}
+
+TEST(InstanceLock, AMomentaryProbeIsNotARunningInstance) {
+    lumaro::test::TempDir dir;
+    const std::string path = dir / "app.lock";
+    int error = 0;
+    ASSERT_TRUE(InstanceLock::take(path, error));
+    // A probe elsewhere holds the lock for a moment, as the connector's check does.
+    const int probe = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ASSERT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0);
+    std::thread release([probe] {
+        usleep(30000);
+        close(probe);
+    });
+    const auto lock = InstanceLock::take(path, error);
+    release.join();
+    EXPECT_TRUE(lock) << error;
 }

@@ -16,6 +16,7 @@ namespace lumaro::test {
 class LocalHttpServer {
 public:
     struct Answer {
+        /// 0: never answer, keep the connection open.
         int status = 200;
         QByteArray headers; // extra header lines, each ending in \r\n
         QByteArray body;
@@ -67,6 +68,8 @@ private:
         const auto it = answers_.find(path);
         const Answer answer =
             it != answers_.end() ? it->second : Answer{200, "Content-Type: text/html\r\n", ""};
+        if (answer.status == 0)
+            return;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n" + answer.headers +
                            "Content-Length: " + QByteArray::number(answer.body.size()) +
                            "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + answer.body;

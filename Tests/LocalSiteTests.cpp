@@ -150,3 +150,13 @@ TEST_F(LocalSiteTest, ProfileIsOffTheRecordAndOwnEach) {
     EXPECT_NE(first->page()->profile(), second->page()->profile());
     EXPECT_EQ(first->address(), QUrl(server.origin() + "/start"));
 }
+
+TEST_F(LocalSiteTest, AFirstLoadThatHangsIsStopped) {
+    server.on("/hang", {0, "", ""});
+    LocalSite site(QUrl(server.origin() + "/hang"), nullptr, std::chrono::milliseconds(500));
+    QSignalSpy finished(&site, &QWebEngineView::loadFinished);
+    site.show();
+    ASSERT_TRUE(finished.wait(loadBound));
+    EXPECT_EQ(finished.first().first().toBool(), false);
+    EXPECT_TRUE(server.received("/hang"));
+}

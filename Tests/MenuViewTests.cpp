@@ -1,4 +1,5 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
+#include "LineSymbol.h"
 #include "MenuView.h"
 #include "QtApp.h"
 
@@ -147,7 +148,7 @@ TEST(MenuView, RowsShowTheirChoiceAsPlainTextAndTheSelection) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), "<b>DELL</b>");
     EXPECT_TRUE(row->findChild<QLabel*>("circle") == nullptr);
-    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("laptopcomputer"));
+    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<LineSymbol*>("laptopcomputer"));
     EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("circle"));
     EXPECT_FALSE(part<QPushButton>(view, "display-A")->isChecked());
 }

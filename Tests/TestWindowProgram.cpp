@@ -42,7 +42,7 @@ const char* usage =
     "  frame ID            the window manager's frame of the window in root coordinates: \"X Y W H\"\n"
     "  grab MS             hold the server for MS milliseconds: \"grabbed\", later \"released\"\n";
 
-struct Spec {
+struct WindowPlan {
     std::string title = "Test window";
     uint16_t width = 400;
     uint16_t height = 300;
@@ -72,11 +72,11 @@ bool parsePair(const char* text, char separator, long& a, long& b) {
     return !errno && end != second && *end == '\0';
 }
 
-std::vector<Spec> parse(int argc, char** argv) {
-    std::vector<Spec> specs(1);
+std::vector<WindowPlan> parse(int argc, char** argv) {
+    std::vector<WindowPlan> plans(1);
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        Spec& spec = specs.back();
+        WindowPlan& plan = plans.back();
         auto value = [&]() -> const char* {
             if (i + 1 >= argc)
                 die("missing value after " + std::string(option));
@@ -84,37 +84,37 @@ std::vector<Spec> parse(int argc, char** argv) {
         };
         long a = 0, b = 0;
         if (option == "--title") {
-            spec.title = value();
+            plan.title = value();
         } else if (option == "--size") {
             if (!parsePair(value(), 'x', a, b) || a < 1 || b < 1 || a > 16384 || b > 16384)
                 die("bad size");
-            spec.width = static_cast<uint16_t>(a);
-            spec.height = static_cast<uint16_t>(b);
+            plan.width = static_cast<uint16_t>(a);
+            plan.height = static_cast<uint16_t>(b);
         } else if (option == "--at") {
             if (!parsePair(value(), ',', a, b) || a < -32768 || b < -32768 || a > 32767 || b > 32767)
                 die("bad position");
-            spec.at = {{static_cast<int16_t>(a), static_cast<int16_t>(b)}};
+            plan.at = {{static_cast<int16_t>(a), static_cast<int16_t>(b)}};
         } else if (option == "--class") {
-            spec.className = value();
+            plan.className = value();
         } else if (option == "--type") {
-            spec.type = value();
+            plan.type = value();
         } else if (option == "--modal") {
-            spec.modal = true;
+            plan.modal = true;
         } else if (option == "--fullscreen") {
-            spec.fullScreen = true;
+            plan.fullScreen = true;
         } else if (option == "--fixed") {
-            spec.fixed = true;
+            plan.fixed = true;
         } else if (option == "--override") {
-            spec.override = true;
+            plan.override = true;
         } else if (option == "--opacity") {
             char* end = nullptr;
             const char* text = value();
             const double alpha = std::strtod(text, &end);
             if (end == text || *end || !(alpha >= 0 && alpha <= 1))
                 die("bad opacity");
-            spec.opacity = alpha;
+            plan.opacity = alpha;
         } else if (option == "--window") {
-            specs.emplace_back();
+            plans.emplace_back();
         } else if (option == "--help") {
             std::fputs(usage, stdout);
             std::exit(0);
@@ -122,7 +122,7 @@ std::vector<Spec> parse(int argc, char** argv) {
             die("unknown option " + std::string(option));
         }
     }
-    return specs;
+    return plans;
 }
 
 class Display {
@@ -160,22 +160,22 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
 };
 
-xcb_window_t create(Display& d, const Spec& spec) {
+xcb_window_t create(Display& d, const WindowPlan& plan) {
     xcb_connection_t* c = d.c();
     const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {d.screen()->white_pixel, spec.override ? 1u : 0u,
+    const uint32_t values[] = {d.screen()->white_pixel, plan.override ? 1u : 0u,
                                XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
-    const int16_t x = spec.at ? spec.at->first : 0;
-    const int16_t y = spec.at ? spec.at->second : 0;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, d.screen()->root, x, y, spec.width, spec.height, 0,
+    const int16_t x = plan.at ? plan.at->first : 0;
+    const int16_t y = plan.at ? plan.at->second : 0;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, d.screen()->root, x, y, plan.width, plan.height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen()->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
-    d.set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(spec.title.size()),
-          spec.title.data());
-    d.set(w, d.atom("_NET_WM_NAME"), d.atom("UTF8_STRING"), 8, static_cast<uint32_t>(spec.title.size()),
-          spec.title.data());
-    const std::string wmClass = spec.className + '\0' + spec.className + '\0';
+    d.set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(plan.title.size()),
+          plan.title.data());
+    d.set(w, d.atom("_NET_WM_NAME"), d.atom("UTF8_STRING"), 8, static_cast<uint32_t>(plan.title.size()),
+          plan.title.data());
+    const std::string wmClass = plan.className + '\0' + plan.className + '\0';
     d.set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(wmClass.size()), wmClass.data());
     const uint32_t pid = static_cast<uint32_t>(getpid());
     d.set(w, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -183,30 +183,30 @@ xcb_window_t create(Display& d, const Spec& spec) {
     if (gethostname(host, sizeof host - 1) == 0)
         d.set(w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(host)),
               host);
-    std::string typeName = spec.type;
+    std::string typeName = plan.type;
     for (char& ch : typeName)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const xcb_atom_t type = d.atom("_NET_WM_WINDOW_TYPE_" + typeName);
     d.set(w, d.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
     std::vector<xcb_atom_t> states;
-    if (spec.modal)
+    if (plan.modal)
         states.push_back(d.atom("_NET_WM_STATE_MODAL"));
-    if (spec.fullScreen)
+    if (plan.fullScreen)
         states.push_back(d.atom("_NET_WM_STATE_FULLSCREEN"));
     if (!states.empty())
         d.set(w, d.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
               states.data());
-    if (spec.opacity) {
-        const uint32_t opacity = static_cast<uint32_t>(*spec.opacity * 0xffffffffu);
+    if (plan.opacity) {
+        const uint32_t opacity = static_cast<uint32_t>(*plan.opacity * 0xffffffffu);
         d.set(w, d.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &opacity);
     }
     xcb_size_hints_t hints{};
-    xcb_icccm_size_hints_set_size(&hints, 1, spec.width, spec.height);
-    if (spec.at)
+    xcb_icccm_size_hints_set_size(&hints, 1, plan.width, plan.height);
+    if (plan.at)
         xcb_icccm_size_hints_set_position(&hints, 1, x, y);
-    if (spec.fixed) {
-        xcb_icccm_size_hints_set_min_size(&hints, spec.width, spec.height);
-        xcb_icccm_size_hints_set_max_size(&hints, spec.width, spec.height);
+    if (plan.fixed) {
+        xcb_icccm_size_hints_set_min_size(&hints, plan.width, plan.height);
+        xcb_icccm_size_hints_set_max_size(&hints, plan.width, plan.height);
     }
     xcb_icccm_set_wm_normal_hints(c, w, &hints);
     const xcb_atom_t protocols[] = {d.atom("WM_DELETE_WINDOW")};
@@ -371,12 +371,12 @@ void command(Display& d, const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<Spec> specs = parse(argc, argv);
+    const std::vector<WindowPlan> plans = parse(argc, argv);
     Display d;
     std::vector<xcb_window_t> windows, framed;
-    for (const Spec& spec : specs) {
-        windows.push_back(create(d, spec));
-        if (!spec.override)
+    for (const WindowPlan& plan : plans) {
+        windows.push_back(create(d, plan));
+        if (!plan.override)
             framed.push_back(windows.back());
     }
     awaitMapped(d, windows, framed);

@@ -2,8 +2,8 @@
 #include "AgentPreview.h"
 
 #include "ElidedLabel.h"
+#include "LineSymbol.h"
 #include "LocalSite.h"
-#include "PreviewSymbol.h"
 #include "TokensColors.h"
 #include "TruncatedText.h"
 
@@ -70,7 +70,7 @@ QWidget* AgentPreview::header() {
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(12);
     row->setAlignment(Qt::AlignVCenter);
-    row->addWidget(new PreviewSymbol(PreviewSymbol::Shape::window, 22, header));
+    row->addWidget(new LineSymbol(LineSymbol::Shape::window, 22, header));
 
     auto* agent = plainLabel(agentName(request_.agent), sized(13, true), header);
     agent->setObjectName(QStringLiteral("agent"));
@@ -93,7 +93,7 @@ QWidget* AgentPreview::header() {
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(title, 1);
 
-    row->addWidget(new PreviewSymbol(PreviewSymbol::Shape::eye, 12, header));
+    row->addWidget(new LineSymbol(LineSymbol::Shape::eye, 12, header));
     auto* badge =
         plainLabel(german_ ? QStringLiteral("Nur Ansicht") : QStringLiteral("View only"), sized(12), header);
     badge->setObjectName(QStringLiteral("badge"));

@@ -40,7 +40,7 @@ QWebEnginePage* LocalSite::Policy::createWindow(WebWindowType) {
     return nullptr;
 }
 
-LocalSite::LocalSite(const QUrl& url, QWidget* parent)
+LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds timeout)
     : QWebEngineView(parent), address_(url),
       // A profile without a storage name is off the record: nothing survives the view.
       profile_(new QWebEngineProfile(this)), policy_(new Policy(url, profile_, this)) {
@@ -54,7 +54,7 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 
     timeout_.setSingleShot(true);
-    timeout_.setInterval(loadTimeout);
+    timeout_.setInterval(timeout);
     connect(&timeout_, &QTimer::timeout, this, [this] { stop(); });
     connect(policy_, &QWebEnginePage::loadFinished, &timeout_, &QTimer::stop);
     timeout_.start();

@@ -41,8 +41,10 @@ public:
     /// How long the first load may take before it is stopped.
     static constexpr std::chrono::seconds loadTimeout{60};
 
-    /// Creates the view on an off-the-record profile of its own and starts loading `url`.
-    explicit LocalSite(const QUrl& url, QWidget* parent = nullptr);
+    /// Creates the view on an off-the-record profile of its own and starts loading `url`; a first load that
+    /// takes longer than `timeout` is stopped.
+    explicit LocalSite(const QUrl& url, QWidget* parent = nullptr,
+                       std::chrono::milliseconds timeout = loadTimeout);
     ~LocalSite() override;
 
     /// The address the view was opened with.

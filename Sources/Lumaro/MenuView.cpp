@@ -1,6 +1,8 @@
 // The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
 #include "MenuView.h"
 
+#include "LineSymbol.h"
+
 #include "TokensColors.h"
 
 #include <QFrame>
@@ -94,7 +96,7 @@ void MenuView::build() {
 
     // Header.
     auto* header = new QHBoxLayout;
-    auto* mark = plain(QString::fromUtf8("\u29C9"), this);
+    auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
     mark->setStyleSheet(QString("color: %1;").arg(tone.accent.name()));
     header->addWidget(mark);
     auto* product = plain("Lumaro", this);
@@ -174,7 +176,8 @@ void MenuView::build() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(8);
-        auto* kind = plain(QString::fromUtf8(choice.builtin ? "\U0001F4BB" : "\U0001F5A5"), row);
+        auto* kind =
+            new LineSymbol(choice.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 16, row);
         kind->setObjectName(choice.builtin ? "laptopcomputer" : "display");
         kind->setFixedWidth(28);
         line->addWidget(kind);
@@ -196,7 +199,7 @@ void MenuView::build() {
         check->setStyleSheet(chosen ? QString("color: %1;").arg(tone.accent.name())
                                     : QString("color: gray;"));
         line->addWidget(check);
-        for (QLabel* part : {kind, name, size, check})
+        for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         const std::string id = choice.id;
         connect(row, &QPushButton::clicked, this, [this, row, chosen, id] {

@@ -58,6 +58,11 @@ int runLumaro(int argc, char** argv) {
         std::puts("The access report is not available in this build.");
         return 1;
     }
+    // Their reports are not written yet; without one such a run would never end by itself.
+    if (switches.selfCheck()) {
+        std::puts("The self-checks are not available in this build.");
+        return 1;
+    }
 
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;

@@ -17,12 +17,18 @@ std::optional<InstanceLock> InstanceLock::take(const std::string& path, int& err
         error = errno;
         return std::nullopt;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A connector probing whether an instance runs holds a shared lock for an instant; a few short
+    // retries keep that probe from being mistaken for a running instance.
+    for (int attempt = 0;; ++attempt) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return InstanceLock(fd, path);
         error = errno;
-        close(fd);
-        return std::nullopt;
+        if (error != EWOULDBLOCK || attempt == 4)
+            break;
+        usleep(20000);
     }
-    return InstanceLock(fd, path);
+    close(fd);
+    return std::nullopt;
 }
 
 bool InstanceLock::held(const std::string& path) {

@@ -79,7 +79,8 @@ bool StatusItem::hasButton() const {
 QRect StatusItem::anchor() const {
     if (tray_)
         return tray_->geometry();
-    return button_ ? button_->frameGeometry() : QRect();
+    // Where we put the button: the window manager may not have reported its position back yet.
+    return button_ ? QRect(placed_, button_->size()) : QRect();
 }
 
 void StatusItem::placeButton() {
@@ -88,7 +89,8 @@ void StatusItem::placeButton() {
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    button_->move(area.right() + 1 - button_->width(), area.top());
+    placed_ = QPoint(area.right() + 1 - button_->width(), area.top());
+    button_->move(placed_);
 }
 
 } // namespace lumaro

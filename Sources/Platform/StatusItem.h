@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<QToolButton> button_;
     QString title_;
+    QPoint placed_;
 };
 
 } // namespace lumaro

@@ -1,18 +1,18 @@
-// The small line drawings of the preview header: a window over a rectangle, and an eye.
+// Small line drawings in place of system symbols, which Linux lacks: windows, an eye, a display, a laptop.
 #pragma once
 
 #include <QWidget>
 
 namespace lumaro {
 
-class PreviewSymbol : public QWidget {
+class LineSymbol : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Shape { window, eye };
+    enum class Shape { window, eye, display, laptop };
 
     /// Drawn in the widget's foreground colour, `size` points high.
-    PreviewSymbol(Shape shape, int size, QWidget* parent = nullptr);
+    LineSymbol(Shape shape, int size, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 

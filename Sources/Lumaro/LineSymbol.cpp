@@ -1,21 +1,29 @@
-// Painting the preview header's symbols.
-#include "PreviewSymbol.h"
+// Painting the line symbols.
+#include "LineSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lumaro {
 
-PreviewSymbol::PreviewSymbol(Shape shape, int size, QWidget* parent)
-    : QWidget(parent), shape_(shape), size_(size) {
+LineSymbol::LineSymbol(Shape shape, int size, QWidget* parent) : QWidget(parent), shape_(shape), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize PreviewSymbol::sizeHint() const {
-    return shape_ == Shape::window ? QSize(size_ * 5 / 4, size_) : QSize(size_ * 3 / 2, size_);
+QSize LineSymbol::sizeHint() const {
+    switch (shape_) {
+    case Shape::window:
+        return QSize(size_ * 5 / 4, size_);
+    case Shape::eye:
+    case Shape::laptop:
+        return QSize(size_ * 3 / 2, size_);
+    case Shape::display:
+        break;
+    }
+    return QSize(size_ * 4 / 3, size_);
 }
 
-void PreviewSymbol::paintEvent(QPaintEvent*) {
+void LineSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = palette().color(foregroundRole());
@@ -30,6 +38,19 @@ void PreviewSymbol::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(back, 2, 2);
         painter.setBrush(colour);
         painter.drawRoundedRect(front, 2, 2);
+    } else if (shape_ == Shape::display) {
+        // A screen on a short stand.
+        const QRectF screen(box.left(), box.top(), box.width(), box.height() * 0.72);
+        painter.drawRoundedRect(screen, 2, 2);
+        const double x = box.center().x();
+        painter.drawLine(QPointF(x, screen.bottom()), QPointF(x, box.bottom()));
+        painter.drawLine(QPointF(x - box.width() * 0.2, box.bottom()),
+                         QPointF(x + box.width() * 0.2, box.bottom()));
+    } else if (shape_ == Shape::laptop) {
+        // A lid over a wider base.
+        const QRectF lid(box.left() + box.width() * 0.12, box.top(), box.width() * 0.76, box.height() * 0.75);
+        painter.drawRoundedRect(lid, 2, 2);
+        painter.drawLine(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()));
     } else {
         QPainterPath outline;
         outline.moveTo(box.left(), box.center().y());
