@@ -552,5 +552,26 @@ TEST_F(InventoryTest, ALaunchedMainWindowWhosePositionWriteTimedOutIsPlacedOnlyW
     EXPECT_EQ(place(10, true), true) << "the write landed after all";
 }
 
+TEST(InventoryLifetime, AnswersStillUnderwayWhenItGoesAreDropped) {
+    DesktopFixture f;
+    f.trust.all();
+    f.desktop.add({.pid = 1, .number = 10, .frame = {100, 100, 400, 300}});
+    f.desktop.failWrite(10, AccessAttribute::position, {AccessError::Kind::cannotComplete, "late"});
+    int answers = 0;
+    {
+        Inventory own(f.services, f.loop);
+        f.loop.quiet = [&] { return own.idle(); };
+        own.placeNew(
+            ServerWindow::list(f.desktop)->at(0), area, false, [] { return true; }, {},
+            [&](std::optional<bool>) { ++answers; });
+        // Into the confirmation, which waits on the main loop's timer.
+        f.loop.runUntil([&] { return f.desktop.calls().size() > 10; }, 0.1);
+        own.scan({{1, regular("Editor")}}, {}, [&](Snapshot) { ++answers; });
+        f.loop.quiet = [] { return true; };
+    }
+    f.loop.runFor(3);
+    EXPECT_EQ(answers, 0);
+}
+
 } // namespace
 } // namespace lumaro

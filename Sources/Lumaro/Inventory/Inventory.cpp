@@ -35,7 +35,9 @@ std::string accessId(std::int32_t pid, std::uint64_t hash, std::size_t index) {
 Inventory::Inventory(DesktopServices& desktop, MainLoop& loop) : desktop_(desktop), loop_(loop) {}
 
 Inventory::~Inventory() {
-    // Hops already queued on the main loop see this and drop their work; the queue then joins the worker.
+    // The worker first, so that it never reads the token while it goes; hops already queued on the main
+    // loop then see it gone and drop their work.
+    queue_.stop();
     alive_.reset();
 }
 
@@ -50,21 +52,21 @@ void Inventory::scan(std::map<std::int32_t, AppInfo> apps, Cancellation cancel,
                      std::function<void(Snapshot)> done) {
     queue_.async([this, apps = std::move(apps), cancel, done = std::move(done)] {
         Snapshot snapshot = scanNow(apps, cancel);
-        loop_.post([done, snapshot = std::move(snapshot)] { done(snapshot); });
+        onMain([done, snapshot = std::move(snapshot)] { done(snapshot); });
     });
 }
 
 void Inventory::move(DeskWindow window, Rect into, Cancellation cancel, std::function<void(bool)> done) {
     queue_.async([this, window = std::move(window), into, cancel, done = std::move(done)] {
         const bool moved = moveNow(window, into, cancel);
-        loop_.post([done, moved] { done(moved); });
+        onMain([done, moved] { done(moved); });
     });
 }
 
 void Inventory::list(std::function<void(ServerList)> done) {
     queue_.async([this, done = std::move(done)] {
         ServerList windows = ServerWindow::list(desktop_.windows);
-        loop_.post([done, windows = std::move(windows)] { done(windows); });
+        onMain([done, windows = std::move(windows)] { done(windows); });
     });
 }
 
@@ -280,7 +282,7 @@ void Inventory::placeNew(ServerWindow window, Rect area, bool launchMain, std::f
 }
 
 void Inventory::finish(const std::shared_ptr<Placement>& placement, std::optional<bool> result) {
-    loop_.post([done = placement->done, result] { done(result); });
+    onMain([done = placement->done, result] { done(result); });
 }
 
 void Inventory::validateThen(std::shared_ptr<Placement> placement,

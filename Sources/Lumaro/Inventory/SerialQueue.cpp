@@ -12,14 +12,15 @@ SerialQueue::SerialQueue(std::string name) {
     });
 }
 
-SerialQueue::~SerialQueue() {
+void SerialQueue::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         jobs_.clear();
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void SerialQueue::async(std::function<void()> job) {

@@ -14,8 +14,7 @@ class SerialQueue {
 public:
     /// `name` names the worker thread (at most 15 characters are kept).
     explicit SerialQueue(std::string name);
-    /// Lets the running job end, drops the jobs still queued and joins the worker.
-    ~SerialQueue();
+    ~SerialQueue() { stop(); }
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -24,6 +23,10 @@ public:
 
     /// No job is queued or running.
     bool idle() const;
+
+    /// Lets the running job end, drops the jobs still queued and joins the worker; later jobs are
+    /// ignored. Not from a job.
+    void stop();
 
 private:
     void run();
