@@ -185,7 +185,8 @@ TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
         EXPECT_FALSE(result.succeeded()) << row.name;
         EXPECT_EQ(result.output, "started\n") << row.name;
         EXPECT_LT(took, std::chrono::milliseconds(5000)) << row.name;
-        EXPECT_GE(took, std::chrono::milliseconds(1500)) << row.name;
+        // Waits are in whole milliseconds, so the end may come a hair before the limit.
+        EXPECT_GE(took, std::chrono::milliseconds(1490)) << row.name;
         const pid_t grandchild = std::stoi(lumaro::test::readText(dir / "grandchild"));
         const auto until = Clock::now() + std::chrono::seconds(2);
         while (!processGone(grandchild) && Clock::now() < until)
