@@ -140,23 +140,18 @@ TEST(PosixProcessRunner, OutputBeyondTheLimitIsDroppedWithoutBlockingTheChild) {
 }
 
 TEST(PosixProcessRunner, OnlyStandardDescriptorsAreInherited) {
-    // Whatever this test process itself holds open without close-on-exec is inherited by design; nothing of
-    // the runner may be.
-    std::set<std::string> expected = {"0", "1", "2"};
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int fd = std::stoi(entry.path().filename().string());
-        const int flags = ::fcntl(fd, F_GETFD);
-        if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC))
-            expected.insert(entry.path().filename().string());
-    }
+    // A descriptor of this process without close-on-exec, as a library's fopen leaves one, stays out too.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 3);
     const auto result = PosixProcessRunner().run(shell(
         // Tests by name only: a glob would open a descriptor of its own.
         "i=0; while [ $i -lt 1024 ]; do [ -e /proc/$$/fd/$i ] && echo $i; i=$((i+1)); done"));
+    ::close(stray);
     std::set<std::string> seen;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);)
         seen.insert(line);
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen, (std::set<std::string>{"0", "1", "2"}));
 }
 
 TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
@@ -193,5 +188,19 @@ TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
             ::usleep(10000);
         EXPECT_TRUE(processGone(grandchild)) << row.name;
     }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, TimeLimitEndsALeaderThatLeftItsGroup) {
+    // The child joins this test's own group, out of reach of a signal to its group.
+    auto request = shell("echo started; exec perl -e 'setpgrp(0, $ARGV[0]) or exit 3; sleep 300' \"$1\"",
+                         {std::to_string(::getpgrp())});
+    request.timeout = std::chrono::milliseconds(1500);
+    request.grace = std::chrono::milliseconds(300);
+    const auto start = Clock::now();
+    const auto result = PosixProcessRunner().run(request);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
     EXPECT_TRUE(noChildLeft());
 }

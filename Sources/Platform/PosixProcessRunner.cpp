@@ -100,10 +100,12 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
     Descriptor writeEnd(pipeEnds[1]);
 
     SpawnSetup setup;
-    // dup2 onto 0, 1 and 2 clears close-on-exec there; every other descriptor of ours stays closed-on-exec.
+    // dup2 onto 0, 1 and 2 clears close-on-exec there. Everything above is closed in the child too, since
+    // a library (a stream opened with fopen, say) may hold a descriptor without close-on-exec.
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     if (!request.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory.c_str());
     posix_spawnattr_setpgroup(&setup.attributes, 0);
@@ -185,6 +187,9 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
         ::kill(-pid, SIGTERM);
         waitForExit(pid, pidfd.get(), Clock::now() + request.grace);
         ::kill(-pid, SIGKILL);
+        // A leader that left its group is not reached through the group; it is not reaped yet, so its
+        // pid is still its own.
+        ::kill(pid, SIGKILL);
     }
 
     int status = 0;
