@@ -186,7 +186,9 @@ struct X11Connection::State {
         if (const auto values = cardinals(pidReply.reply.get()); !values.empty())
             w.pid = static_cast<int32_t>(values[0]);
         uint32_t left = 0, right = 0, top = 0, bottom = 0;
-        if (const auto values = cardinals(extentsReply.reply.get()); values.size() >= 4) {
+        // Any client may set its own extents; values no screen could hold are ignored.
+        if (const auto values = cardinals(extentsReply.reply.get());
+            values.size() >= 4 && std::max({values[0], values[1], values[2], values[3]}) <= 0xFFFF) {
             left = values[0];
             right = values[1];
             top = values[2];
@@ -275,8 +277,11 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
         return nullptr;
     state->root = screens.data->root;
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(state->c, &state->ewmh);
-    if (!xcb_ewmh_init_atoms_replies(&state->ewmh, cookies, nullptr))
+    if (!xcb_ewmh_init_atoms_replies(&state->ewmh, cookies, nullptr)) {
+        // A failed init has already wiped the connection's atoms; the state must not wipe them again.
+        state->ewmh = {};
         return nullptr;
+    }
     state->wmState = state->intern("WM_STATE");
     state->opacity = state->intern("_NET_WM_WINDOW_OPACITY");
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(state->c, &xcb_randr_id);
@@ -334,8 +339,12 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
         for (std::size_t i = 0; i < walking.size(); ++i) {
             const auto got = await<xcb_query_tree_reply_t>(c, asks[i], deadline);
-            if (got.late)
+            if (got.late) {
+                // Replies still owed would otherwise be kept by xcb for the connection's life.
+                for (std::size_t k = i + 1; k < asks.size(); ++k)
+                    xcb_discard_reply(c, asks[k]);
                 return timedOut();
+            }
             if (!got.reply)
                 continue; // gone meanwhile
             const xcb_window_t parent = got.reply->parent;
@@ -352,13 +361,21 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
     for (xcb_window_t w : toplevels)
         attributeAsks.push_back(frameOf.contains(w) ? 0 : xcb_get_window_attributes(c, w).sequence);
 
+    // The loop runs downwards, so at an early return the asks below i are still owed.
+    const auto discardBelow = [&](std::size_t i) {
+        for (std::size_t k = 0; k < i; ++k)
+            if (attributeAsks[k])
+                xcb_discard_reply(c, attributeAsks[k]);
+    };
     std::vector<X11Window> result;
     for (std::size_t i = toplevels.size(); i-- > 0;) {
         const xcb_window_t toplevel = toplevels[i];
         if (const auto it = frameOf.find(toplevel); it != frameOf.end()) {
             auto window = s.read(it->second, *origin, deadline);
-            if (!window && window.error().kind == AccessError::Kind::cannotComplete)
+            if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
+                discardBelow(i);
                 return window.error();
+            }
             if (window) {
                 X11Window w = *window;
                 w.managed = true;
@@ -367,13 +384,17 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
             continue;
         }
         const auto got = await<xcb_get_window_attributes_reply_t>(c, attributeAsks[i], deadline);
-        if (got.late)
+        if (got.late) {
+            discardBelow(i);
             return timedOut();
+        }
         if (!got.reply || !got.reply->override_redirect || got.reply->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         auto window = s.read(toplevel, *origin, deadline);
-        if (!window && window.error().kind == AccessError::Kind::cannotComplete)
+        if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
+            discardBelow(i);
             return window.error();
+        }
         if (window && window->pid) {
             X11Window w = *window;
             w.managed = false;
@@ -417,7 +438,11 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
     uint32_t flags = 0;
     int32_t x = 0, y = 0;
     uint32_t width = 0, height = 0;
+    // X11 coordinates are 16-bit; anything beyond is refused before it is converted.
+    const auto fits = [](double v) { return std::isfinite(v) && v >= -32768 && v <= 32767; };
     if (position) {
+        if (!fits(position->x + origin->x + insetLeft) || !fits(position->y + origin->y + insetTop))
+            return fail(AccessError::Kind::illegalArgument, "The position is outside the screen's range.");
         x = static_cast<int32_t>(std::floor(position->x + origin->x + insetLeft));
         y = static_cast<int32_t>(std::floor(position->y + origin->y + insetTop));
         wanted.x = x - origin->x - insetLeft;
@@ -427,6 +452,8 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
     if (size) {
         if (!(size->width > extraWidth) || !(size->height > extraHeight))
             return fail(AccessError::Kind::illegalArgument, "The size leaves no room for the window.");
+        if (!(size->width - extraWidth <= 65535) || !(size->height - extraHeight <= 65535))
+            return fail(AccessError::Kind::illegalArgument, "The size is outside the screen's range.");
         width = static_cast<uint32_t>(std::floor(size->width - extraWidth));
         height = static_cast<uint32_t>(std::floor(size->height - extraHeight));
         wanted.width = width + extraWidth;
