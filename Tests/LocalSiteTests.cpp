@@ -3,6 +3,7 @@
 #include "LocalSite.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,11 @@ protected:
                                 "Content-Type: application/octet-stream\r\n"
                                 "Content-Disposition: attachment; filename=\"file.bin\"\r\n",
                                 "0123456789"});
+        server.page("/dialogs", "<html><body><script>"
+                                "alert('x');"
+                                "const answer = confirm('y') + ':' + prompt('z', 'default');"
+                                "document.title = 'after:' + answer;"
+                                "</script></body></html>");
         server.page("/camera", "<html><body><script>"
                                "navigator.mediaDevices.getUserMedia({video: true})"
                                ".then(() => { document.title = 'granted'; })"
@@ -141,6 +147,15 @@ TEST_F(LocalSiteTest, CameraIsDeniedWithoutAPrompt) {
     EXPECT_EQ(site->title(), "denied:NotAllowedError");
     // The page really asked, so the refusal is ours and not a missing camera.
     EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(LocalSiteTest, PageDialogsAreDismissedWithoutAWindow) {
+    auto site = std::make_unique<LocalSite>(QUrl(server.origin() + "/dialogs"));
+    site->show();
+    const auto before = QApplication::topLevelWidgets().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site->title().startsWith("after:"); }, loadBound));
+    EXPECT_EQ(site->title(), "after:false:null");
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
 }
 
 TEST_F(LocalSiteTest, ProfileIsOffTheRecordAndOwnEach) {

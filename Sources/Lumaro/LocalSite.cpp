@@ -40,6 +40,20 @@ QWebEnginePage* LocalSite::Policy::createWindow(WebWindowType) {
     return nullptr;
 }
 
+void LocalSite::Policy::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool LocalSite::Policy::javaScriptConfirm(const QUrl&, const QString&) {
+    return false;
+}
+
+bool LocalSite::Policy::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+    return false;
+}
+
+QStringList LocalSite::Policy::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) {
+    return {};
+}
+
 LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds timeout)
     : QWebEngineView(parent), address_(url),
       // A profile without a storage name is off the record: nothing survives the view.

@@ -33,6 +33,14 @@ public:
         // Covers links, scripts, form posts, redirects and subframes alike.
         bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
         QWebEnginePage* createWindow(WebWindowType type) override;
+        // A page's dialogs would take focus from the user and run a nested loop under the panel; they
+        // are answered at once, as if dismissed.
+        void javaScriptAlert(const QUrl& origin, const QString& message) override;
+        bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+        bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
+                              QString* result) override;
+        QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                const QStringList& acceptedMimeTypes) override;
 
     private:
         QUrl start_;
