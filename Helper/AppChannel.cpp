@@ -50,6 +50,10 @@ Result<FileDescriptor> AppChannel::connectApp() const {
     const auto ms = timings_.receiveTimeout.count();
     timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // A listener whose backlog is full (an application that hangs) would hold connect forever; the send
+    // time-out bounds it on local sockets. Sends get the receive bound afterwards.
+    const timeval connectBound{2, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &connectBound, sizeof connectBound);
 
     int rc;
     do
@@ -57,6 +61,7 @@ Result<FileDescriptor> AppChannel::connectApp() const {
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
         return Failure::unavailable();
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
     // Only an application of our own user may see the request.
     ucred peer{};

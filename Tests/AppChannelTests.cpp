@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+
+#include <cstring>
 
 using lumaro::mcp::AppChannel;
 using lumaro::mcp::AppStarter;
@@ -308,4 +312,30 @@ TEST_F(AppChannelTest, RefusesAServerOfAnotherUser) {
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(up);
     EXPECT_FALSE(connected);
+}
+
+TEST_F(AppChannelTest, AnApplicationThatStopsAcceptingDoesNotHoldConnectForever) {
+    // check mode: one attempt, nothing started.
+    const auto c = context(true);
+    std::filesystem::create_directories(socket(c).parent_path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket(c).c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Fill the backlog of a listener that never accepts.
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        queued.push_back(fd);
+    }
+    AppChannel channel(c, starter, fast);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.channel("status"));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+    for (const int fd : queued)
+        ::close(fd);
+    ::close(listener);
 }

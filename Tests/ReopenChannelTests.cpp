@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lumaro;
 
@@ -46,4 +48,27 @@ TEST(ReopenChannel, LeftOverSocketIsReplacedAndAReplacedFileIsNotRemoved) {
     first.reset();
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(ReopenChannel::notify(path));
+}
+
+TEST(ReopenChannel, NotifyGivesUpOnAnInstanceThatStoppedAccepting) {
+    lumaro::test::TempDir dir;
+    const std::string path = dir / "reopen.sock";
+    int error = 0;
+    auto channel = ReopenChannel::listen(path, error);
+    ASSERT_TRUE(channel) << error;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    // The instance never accepts: fill its backlog.
+    std::vector<int> queued;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        queued.push_back(fd);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReopenChannel::notify(path));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    for (const int fd : queued)
+        close(fd);
 }

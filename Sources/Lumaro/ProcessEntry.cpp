@@ -116,7 +116,12 @@ int runLumaro(int argc, char** argv) {
     }
 
     controller.applicationDidFinishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // The reopen socket goes while the controller still holds the instance lock, so it can never remove
+    // a socket that a newer instance has bound.
+    reopening.reset();
+    reopen.reset();
+    return status;
 }
 
 } // namespace lumaro

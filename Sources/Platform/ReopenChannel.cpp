@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,9 @@ bool ReopenChannel::notify(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    // Bounded: an instance that hangs with a full backlog would otherwise hold connect forever.
+    const timeval bound{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     bool reached = connect(fd, address->get(), SocketAddress::length) == 0;
     if (reached) {
         // The listener must be the same user; a foreign socket there is not our instance.

@@ -13,10 +13,12 @@ SerialQueue::SerialQueue(std::string name) {
 }
 
 void SerialQueue::stop() {
+    // Dropped jobs are destroyed outside the lock: their captures may try to queue more work.
+    decltype(jobs_) dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobs_.clear();
+        dropped.swap(jobs_);
     }
     wake_.notify_all();
     if (worker_.joinable())
