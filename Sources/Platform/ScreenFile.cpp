@@ -15,12 +15,16 @@ namespace {
 
 using nlohmann::json;
 
+/// Finite numbers in a range any screen fits, so later conversions to integers stay defined.
 std::optional<double> number(const json& object, const char* key) {
+    constexpr double limit = 1 << 24;
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number())
         return std::nullopt;
     const double value = it->get<double>();
-    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+    if (!std::isfinite(value) || value < -limit || value > limit)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<Rect> rect(const json& object) {
