@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sstream>
 
 namespace lumaro {
@@ -381,6 +383,21 @@ TEST_F(X11DesktopTest, RunningAppsComeFromWindowOwnersWithBundleAndPath) {
     EXPECT_FALSE(accessory->regular) << "no normal window, no taskbar entry";
     EXPECT_FALSE(accessory->bundle);
     EXPECT_EQ(std::filesystem::path(accessory->executable).filename(), "lumaro-testwindow");
+
+    // Asking for one app gives exactly its entry of the whole list, windowless children of ours included.
+    const pid_t quiet = fork();
+    if (quiet == 0) {
+        execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(quiet, 0);
+    const auto all = desktop->runningApps().apps();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RunningApp& a) { return a.pid == quiet; }));
+    EXPECT_GE(all.size(), 3u);
+    for (const RunningApp& entry : all)
+        EXPECT_EQ(desktop->runningApps().app(entry.pid), entry) << entry.pid;
+    kill(quiet, SIGKILL);
+    waitpid(quiet, nullptr, 0);
 }
 
 TEST_F(X11DesktopTest, PointerInDesktopCoordinates) {

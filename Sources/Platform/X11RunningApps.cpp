@@ -53,6 +53,10 @@ void X11RunningApps::focusChanged() {
 }
 
 std::vector<RunningApp> X11RunningApps::apps() const {
+    return collect(std::nullopt);
+}
+
+std::vector<RunningApp> X11RunningApps::collect(std::optional<int32_t> only) const {
     const auto stack = connection_.stack(X11Connection::after(queryTimeout));
     std::vector<int32_t> order;
     std::map<int32_t, std::vector<const X11Window*>> windowsOf;
@@ -63,14 +67,26 @@ std::vector<RunningApp> X11RunningApps::apps() const {
                     order.push_back(*w.pid);
                 windowsOf[*w.pid].push_back(&w);
             }
-    for (int32_t child : ProcessInfo::children(static_cast<int32_t>(getpid())))
-        if (!windowsOf.contains(child)) {
-            order.push_back(child);
-            windowsOf[child];
+    const auto self = static_cast<int32_t>(getpid());
+    if (only) {
+        // One process: whether it is a child of ours needs no walk through /proc.
+        const auto process = windowsOf.contains(*only) ? std::nullopt : ProcessInfo::read(*only);
+        if (process && process->parent == self) {
+            order.push_back(*only);
+            windowsOf[*only];
         }
+    } else {
+        for (int32_t child : ProcessInfo::children(self))
+            if (!windowsOf.contains(child)) {
+                order.push_back(child);
+                windowsOf[child];
+            }
+    }
     const auto front = frontmost();
     std::vector<RunningApp> list;
     for (int32_t pid : order) {
+        if (only && pid != *only)
+            continue;
         const auto process = ProcessInfo::read(pid);
         if (!process)
             continue; // an owner we cannot see, such as a process of another machine
@@ -99,10 +115,10 @@ std::vector<RunningApp> X11RunningApps::apps() const {
 }
 
 std::optional<RunningApp> X11RunningApps::app(int32_t pid) const {
-    for (RunningApp& app : apps())
-        if (app.pid == pid)
-            return std::move(app);
-    return std::nullopt;
+    auto list = collect(pid);
+    if (list.empty())
+        return std::nullopt;
+    return std::move(list.front());
 }
 
 std::optional<int32_t> X11RunningApps::frontmost() const {

@@ -27,6 +27,10 @@ public:
     void unsubscribe(int token) override;
 
 private:
+    /// The running apps, or only the one of `only`: one window-list read either way, but no process or
+    /// bundle reads for the others.
+    std::vector<RunningApp> collect(std::optional<int32_t> only) const;
+
     void focusChanged();
 
     const X11Connection& connection_;
