@@ -1,7 +1,8 @@
 // Connecting to the application, starting it on demand, and the request and reply lines.
 #include "AppChannel.h"
 
-#include "BoundedJson.h"
+#include "JsonText.h"
+#include "SocketAddress.h"
 #include "WriteAll.h"
 
 #include <cerrno>
@@ -18,9 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-// The socket address keeps the length of its original form: 2 family bytes and 104 path bytes.
-constexpr socklen_t addressLength = 106;
-constexpr std::size_t pathBytes = 104;
 constexpr std::size_t replyLimit = 65536;
 constexpr std::size_t replyChunk = 4096;
 
@@ -35,13 +33,9 @@ void pause(std::chrono::milliseconds delay) {
 
 Result<FileDescriptor> AppChannel::connectApp() const {
     const std::string& path = context_.socketPath;
-    if (path.empty() || path.size() > pathBytes - 1)
+    const auto address = path.empty() ? std::nullopt : SocketAddress::make(path);
+    if (!address)
         return Failure::unavailable();
-
-    sockaddr_un address{};
-    static_assert(sizeof address.sun_path >= pathBytes);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
 
     FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid())
@@ -57,7 +51,7 @@ Result<FileDescriptor> AppChannel::connectApp() const {
 
     int rc;
     do
-        rc = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), addressLength);
+        rc = ::connect(socket.get(), address->get(), SocketAddress::length);
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
         return Failure::unavailable();
@@ -130,7 +124,7 @@ Result<json> AppChannel::send(const std::string& op, const json& payload) {
     }
     socket->reset();
 
-    const auto parsed = parseBoundedJson(reply);
+    const auto parsed = JsonText::parse(reply);
     if (!parsed)
         return Failure::unavailable();
     if (!parsed->is_object())

@@ -1,7 +1,7 @@
 // JSON-RPC dispatch, the tool call, and the end-of-input clean-up.
 #include "McpServer.h"
 
-#include "BoundedJson.h"
+#include "JsonText.h"
 #include "LineReader.h"
 #include "WriteAll.h"
 
@@ -55,7 +55,7 @@ void McpServer::run(int input, int output) {
 }
 
 std::optional<json> McpServer::reply(std::string_view line) {
-    const auto message = parseBoundedJson(line);
+    const auto message = JsonText::parse(line);
     if (!message || !message->is_object() || message->empty())
         return std::nullopt;
     if (!isString(*message, "jsonrpc", "2.0") || !message->contains("id") || !isString(*message, "method"))

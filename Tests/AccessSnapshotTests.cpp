@@ -1,6 +1,6 @@
 // Which bundles of an access request are made known to the system first.
 #include "AccessSnapshot.h"
-#include "FakeLaunchServices.h"
+#include "Fakes/FakeLaunchServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The agent socket server through a real socket in a temporary home folder.
-#include "AgentBridge.h"
+#include "Bridge/AgentBridge.h"
 #include "HomeFolder.h"
 #include "SocketAddress.h"
-#include "SocketClient.h"
-#include "TestSupport.h"
+#include "Support/SocketClient.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Real preview panels on the offscreen platform: window flags, frames, content and the registry driving them.
-#include "AgentPanel.h"
-#include "AgentPreview.h"
-#include "AgentWindows.h"
-#include "ElidedLabel.h"
-#include "QtDisplaySource.h"
-#include "ScreenFixture.h"
+#include "Preview/AgentPanel.h"
+#include "Preview/AgentPreview.h"
+#include "Preview/AgentWindows.h"
+#include "Preview/ElidedLabel.h"
+#include "Qt/QtDisplaySource.h"
+#include "Support/ScreenFixture.h"
 
 #include <QApplication>
 #include <QGuiApplication>

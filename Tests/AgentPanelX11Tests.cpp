@@ -1,8 +1,8 @@
 // Preview panels on a real X server: inside the AI display, focus stays where it was, clicks go through.
-#include "AgentPanel.h"
-#include "AgentWindows.h"
-#include "QtDisplaySource.h"
-#include "XTool.h"
+#include "Preview/AgentPanel.h"
+#include "Preview/AgentWindows.h"
+#include "Qt/QtDisplaySource.h"
+#include "Support/XTool.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // The preview content on the offscreen platform: plain texts, footer lines, both languages, colours.
-#include "AgentPreview.h"
-#include "ElidedLabel.h"
-#include "LocalSite.h"
-#include "TruncatedText.h"
+#include "Preview/AgentPreview.h"
+#include "Preview/ElidedLabel.h"
+#include "Preview/LocalSite.h"
+#include "Preview/TruncatedText.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The preview registry with fake panels and a fake clock: slots, owners, renewal, expiry, resets and replies.
-#include "AgentWindows.h"
-#include "FakeDisplaySource.h"
-#include "FakePanels.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Fakes/FakePanels.h"
+#include "Preview/AgentWindows.h"
 
 #include <QTest>
 

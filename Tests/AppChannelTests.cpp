@@ -1,9 +1,9 @@
 // The application channel: request lines, reply handling, time-outs, the peer check and when the app is
 // started.
 #include "AppChannel.h"
-#include "FakeAppServer.h"
+#include "Fakes/FakeAppServer.h"
 #include "SessionId.h"
-#include "TestSupport.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

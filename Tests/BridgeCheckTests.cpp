@@ -1,8 +1,8 @@
 // The built bundle end to end: the bridge check on a screen file, reopen, and the orderly quit by signal.
-#include "AppProcess.h"
-#include "ScreenFixture.h"
-#include "SocketClient.h"
-#include "TestSupport.h"
+#include "Support/AppProcess.h"
+#include "Support/ScreenFixture.h"
+#include "Support/SocketClient.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

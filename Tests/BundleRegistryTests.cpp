@@ -1,6 +1,6 @@
 // Our register of app bundles: what registering accepts and what a lookup returns.
-#include "BundleRegistry.h"
-#include "FakeBundleReader.h"
+#include "Bundles/BundleRegistry.h"
+#include "Fakes/FakeBundleReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ConnectorContext.h"
 #include "HomeFolder.h"
 #include "SessionId.h"
-#include "TestSupport.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 using lumaro::mcp::ConnectorContext;
-using lumaro::mcp::homeFolder;
 using lumaro::test::ScopedEnv;
 
 TEST(ConnectorContext, DerivesPathsFromHomeModeAndExecutable) {
@@ -80,7 +79,7 @@ TEST(HomeFolder, PrefersAnAbsoluteHomeAndElseThePasswordEntry) {
     };
     for (const auto& [name, value, expected] : rows) {
         ScopedEnv home("HOME", value);
-        EXPECT_EQ(homeFolder(), expected) << name;
+        EXPECT_EQ(lumaro::HomeFolder::current(), expected) << name;
     }
 }
 

@@ -1,5 +1,5 @@
 // Starting the application from the connector: a stand-in program in a temporary bundle records its start.
-#include "ConnectorHome.h"
+#include "Support/ConnectorHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The connector's bound on waiting for a reply from an application that accepted the connection but stays
 // silent.
-#include "ConnectorHome.h"
-#include "FakeAppServer.h"
+#include "Fakes/FakeAppServer.h"
+#include "Support/ConnectorHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The controller's routing of new test-app windows on an in-memory desktop: start-up, pause and choice.
-#include "Controller.h"
-#include "Defaults.h"
-#include "FakeDesktop.h"
-#include "FakeDisplaySource.h"
+#include "Core/Controller.h"
+#include "Fakes/FakeDesktop.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Fakes/ThreadSafeTrust.h"
 #include "HomeFolder.h"
-#include "TestSupport.h"
-#include "ThreadSafeTrust.h"
+#include "Qt/Defaults.h"
+#include "Support/TestSupport.h"
 
 #include <QCoreApplication>
 

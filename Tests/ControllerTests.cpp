@@ -1,12 +1,12 @@
 // The controller on fake screens: start-up by mode, the AI-display choice, the menu, dispatch and quitting.
-#include "Controller.h"
-#include "Defaults.h"
-#include "FakeDisplaySource.h"
+#include "Core/Controller.h"
+#include "Fakes/FakeDisplaySource.h"
 #include "HomeFolder.h"
-#include "MenuView.h"
-#include "QtDisplaySource.h"
-#include "ScreenFixture.h"
-#include "TestSupport.h"
+#include "Menu/MenuView.h"
+#include "Qt/Defaults.h"
+#include "Qt/QtDisplaySource.h"
+#include "Support/ScreenFixture.h"
+#include "Support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // User defaults: one INI file per suite under the configuration folder, on disk after every write.
-#include "Defaults.h"
-#include "TestSupport.h"
+#include "Qt/Defaults.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Screen files, the display rules and the Qt display source on the offscreen platform.
-#include "DisplayUuid.h"
-#include "FakeDisplaySource.h"
-#include "QtDisplaySource.h"
-#include "ScreenEntry.h"
-#include "ScreenFile.h"
-#include "ScreenFixture.h"
-#include "TestSupport.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Qt/DisplayUuid.h"
+#include "Qt/QtDisplaySource.h"
+#include "Qt/ScreenEntry.h"
+#include "Qt/ScreenFile.h"
+#include "Support/ScreenFixture.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The connected displays as monitors and menu rows, from screen files.
-#include "Display.h"
-#include "FakeDisplaySource.h"
-#include "ScreenFixture.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Menu/Display.h"
+#include "Support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The in-memory desktop behaves like the real services where tests depend on it.
-#include "FakeDesktop.h"
+#include "Fakes/FakeDesktop.h"
 #include "ServerWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The home folder rule: HOME when set and absolute, otherwise the password entry.
 #include "HomeFolder.h"
-#include "TestSupport.h"
+#include "Support/TestSupport.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Reading top-level strings of XML property lists, and refusing what is not one.
-#include "FakeBundles.h"
-#include "InfoPlist.h"
-#include "TestSupport.h"
+#include "Bundles/InfoPlist.h"
+#include "Fakes/FakeBundles.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The instance lock: one holder at a time, free again when the holder goes.
-#include "InstanceLock.h"
-#include "TestSupport.h"
+#include "Posix/InstanceLock.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

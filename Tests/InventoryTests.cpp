@@ -1,6 +1,6 @@
 // The inventory on the in-memory desktop: the scan's filters and merge, moves, and new-window placement.
-#include "DesktopFixture.h"
-#include "Inventory.h"
+#include "Inventory/Inventory.h"
+#include "Support/DesktopFixture.h"
 
 #include <gtest/gtest.h>
 

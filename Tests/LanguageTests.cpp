@@ -1,6 +1,6 @@
 // The interface language from the locale environment.
-#include "Language.h"
-#include "TestSupport.h"
+#include "Posix/Language.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Window access on X11: every app is allowed.
-#include "LinuxAccessTrust.h"
-#include "LinuxSystemVersion.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
 #include "WindowAccess.h"
 
 #include <gtest/gtest.h>

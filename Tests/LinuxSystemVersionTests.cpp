@@ -1,5 +1,5 @@
 // Reading the kernel release as a system version.
-#include "LinuxSystemVersion.h"
+#include "Posix/LinuxSystemVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The local page view against a server of our own: it stays on its origin and grants nothing.
-#include "LocalHttpServer.h"
-#include "LocalSite.h"
-#include "TestSupport.h"
+#include "Preview/LocalSite.h"
+#include "Support/LocalHttpServer.h"
+#include "Support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Garbage and mutated JSON-RPC lines never crash the connector and never draw a malformed reply.
 #include "AppChannel.h"
 #include "McpServer.h"
-#include "TestSupport.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

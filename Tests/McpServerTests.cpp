@@ -1,8 +1,8 @@
 // The connector's JSON-RPC loop, tool catalogue and tool calls, driven through the real program's stdin and
 // stdout.
-#include "ConnectorHome.h"
-#include "FakeAppServer.h"
+#include "Fakes/FakeAppServer.h"
 #include "SessionId.h"
+#include "Support/ConnectorHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Whether the menu's selection names an available display.
-#include "MenuContent.h"
+#include "Menu/MenuContent.h"
 
 #include <gtest/gtest.h>
 

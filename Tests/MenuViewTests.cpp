@@ -1,7 +1,7 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
-#include "LineSymbol.h"
-#include "MenuView.h"
-#include "QtApp.h"
+#include "Menu/LineSymbol.h"
+#include "Menu/MenuView.h"
+#include "Support/QtApp.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Opening bundle folders through their Info.plist, and finding the bundle that holds an executable.
-#include "FakeBundles.h"
-#include "PlistBundleReader.h"
-#include "TestSupport.h"
+#include "Bundles/PlistBundleReader.h"
+#include "Fakes/FakeBundles.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

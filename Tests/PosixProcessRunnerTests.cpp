@@ -1,7 +1,7 @@
 // The POSIX child runner: argv without a shell, its own environment, merged output, bounds, and reaping.
-#include "PosixProcessRunner.h"
-#include "ScriptFile.h"
-#include "TestSupport.h"
+#include "Posix/PosixProcessRunner.h"
+#include "Support/ScriptFile.h"
+#include "Support/TestSupport.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
 // The executable paths of running processes from /proc.
-#include "ProcRunningExecutables.h"
-#include "TestSupport.h"
+#include "Posix/ProcRunningExecutables.h"
+#include "Support/TestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Process facts read from /proc.
-#include "ProcessInfo.h"
+#include "Posix/ProcessInfo.h"
 
 #include <algorithm>
 #include <csignal>

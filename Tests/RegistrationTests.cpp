@@ -1,5 +1,5 @@
 // Registration of the connector with the codex and claude CLIs, against fake CLIs in a temporary folder.
-#include "FakeAgentCli.h"
+#include "Fakes/FakeAgentCli.h"
 
 #include <gtest/gtest.h>
 

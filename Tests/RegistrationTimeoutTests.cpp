@@ -1,5 +1,5 @@
 // A CLI that never ends: the registration check gives up after its 20 s limit and leaves nothing running.
-#include "FakeAgentCli.h"
+#include "Fakes/FakeAgentCli.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
 // A second start reaching the running instance.
-#include "ReopenChannel.h"
-#include "TestSupport.h"
+#include "Posix/ReopenChannel.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

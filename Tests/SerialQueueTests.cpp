@@ -1,5 +1,5 @@
 // The serial queue: order, and a stop that drops queued jobs whose captures queue more work.
-#include "SerialQueue.h"
+#include "Inventory/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

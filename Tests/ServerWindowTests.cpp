@@ -1,5 +1,5 @@
 // The window-server list: which entries become records, their flags, and identification by frame.
-#include "FakeDesktop.h"
+#include "Fakes/FakeDesktop.h"
 #include "ServerWindow.h"
 
 #include <gtest/gtest.h>

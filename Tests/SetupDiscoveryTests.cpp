@@ -1,9 +1,9 @@
 // Discovery of the supported apps in a fixture home and applications folder with fake bundles.
-#include "FakeBundles.h"
-#include "FakeRunningExecutables.h"
-#include "PlistBundleReader.h"
+#include "Bundles/PlistBundleReader.h"
+#include "Fakes/FakeBundles.h"
+#include "Fakes/FakeRunningExecutables.h"
 #include "SetupDiscovery.h"
-#include "TestSupport.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The status item without a tray, and the popover below it, on the offscreen platform.
-#include "Popover.h"
-#include "QtApp.h"
-#include "StatusItem.h"
+#include "Qt/Popover.h"
+#include "Qt/StatusItem.h"
+#include "Support/QtApp.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The status button on a real X server with a window manager: the popover's anchor is the button's place.
-#include "StatusItem.h"
+#include "Qt/StatusItem.h"
 
 #include <QGuiApplication>
 #include <QScreen>

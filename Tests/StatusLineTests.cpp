@@ -1,5 +1,5 @@
 // The menu's status texts, first matching row wins, and the status button's title.
-#include "StatusLine.h"
+#include "Menu/StatusLine.h"
 
 #include <gtest/gtest.h>
 

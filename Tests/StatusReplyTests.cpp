@@ -1,5 +1,5 @@
 // Merging the native status into the preview registry's status reply.
-#include "StatusReply.h"
+#include "Bridge/StatusReply.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The switches and the modes they fix: socket server, watcher, first-run window, defaults suite, lock.
-#include "Switches.h"
+#include "Core/Switches.h"
 
 #include <gtest/gtest.h>
 

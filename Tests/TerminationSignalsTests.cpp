@@ -1,5 +1,5 @@
 // Termination signals arrive as a readable descriptor instead of ending the process.
-#include "TerminationSignals.h"
+#include "Posix/TerminationSignals.h"
 
 #include <gtest/gtest.h>
 

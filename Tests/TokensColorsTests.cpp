@@ -1,5 +1,5 @@
 // The palette's 8-bit values, as the probe page's CSS colours are made from them.
-#include "TokensColors.h"
+#include "Theme/TokensColors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The accessibility scope, its per-app decision, the prompt options and the settings hint.
-#include "FakeAccessTrust.h"
+#include "Fakes/FakeAccessTrust.h"
 #include "WindowAccess.h"
 
 #include <gtest/gtest.h>

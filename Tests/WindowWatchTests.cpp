@@ -1,6 +1,6 @@
 // The new-window watcher on the in-memory desktop and virtual time: what it routes, skips and finishes.
-#include "DesktopFixture.h"
-#include "WindowWatch.h"
+#include "Inventory/WindowWatch.h"
+#include "Support/DesktopFixture.h"
 
 #include <gtest/gtest.h>
 

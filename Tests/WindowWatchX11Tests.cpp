@@ -1,11 +1,11 @@
 // Automatic routing on a real X server with openbox and two monitors: what moves, where, and how fast.
-#include "LinuxAccessTrust.h"
-#include "LinuxSystemVersion.h"
-#include "QtMainLoop.h"
-#include "TestSupport.h"
-#include "TestWindowProcess.h"
-#include "WindowWatch.h"
-#include "X11Desktop.h"
+#include "Inventory/WindowWatch.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
+#include "Qt/QtMainLoop.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
+#include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // The desktop services against a real X server with openbox: list order, frames, moves, focus and state.
 #include "ServerWindow.h"
-#include "TestSupport.h"
-#include "TestWindowProcess.h"
-#include "X11Desktop.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
+#include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

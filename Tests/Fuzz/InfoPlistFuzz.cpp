@@ -1,5 +1,5 @@
 // Fuzz target: the whole text of a bundle's Info.plist.
-#include "InfoPlist.h"
+#include "Bundles/InfoPlist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The inventory scan, moves of scanned windows and the placement of new windows.
-#include "Inventory.h"
+#include "Inventory/Inventory.h"
 
 #include "WindowPlacement.h"
 

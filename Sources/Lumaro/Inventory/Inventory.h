@@ -2,15 +2,15 @@
 #pragma once
 
 #include "AccessElement.h"
-#include "AppInfo.h"
-#include "Cancellation.h"
 #include "DeskWindow.h"
-#include "DesktopServices.h"
+#include "Inventory/AppInfo.h"
+#include "Inventory/Cancellation.h"
+#include "Inventory/DesktopServices.h"
+#include "Inventory/SerialQueue.h"
+#include "Inventory/Snapshot.h"
 #include "MainLoop.h"
 #include "Rect.h"
-#include "SerialQueue.h"
 #include "ServerWindow.h"
-#include "Snapshot.h"
 
 #include <cstdint>
 #include <functional>

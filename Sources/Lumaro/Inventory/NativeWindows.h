@@ -1,10 +1,10 @@
 // The native agent operations' home: the new-window watcher and where native windows go.
 #pragma once
 
-#include "DesktopServices.h"
+#include "Inventory/DesktopServices.h"
+#include "Inventory/WindowWatch.h"
 #include "MainLoop.h"
 #include "Rect.h"
-#include "WindowWatch.h"
 
 #include <functional>
 #include <optional>

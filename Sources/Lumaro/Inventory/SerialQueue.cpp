@@ -1,5 +1,5 @@
 // The worker loop of a serial queue.
-#include "SerialQueue.h"
+#include "Inventory/SerialQueue.h"
 
 #include <pthread.h>
 

@@ -1,7 +1,7 @@
 // The new-window watcher's poll, its per-window decisions and the device-hub hooks.
-#include "WindowWatch.h"
+#include "Inventory/WindowWatch.h"
 
-#include "ProcessInfo.h"
+#include "Posix/ProcessInfo.h"
 #include "TestApp.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Routes new windows of recognised test apps onto the AI display: a poll every 0.45 s on the main thread.
 #pragma once
 
-#include "Cancellation.h"
-#include "DesktopServices.h"
-#include "Inventory.h"
+#include "Inventory/Cancellation.h"
+#include "Inventory/DesktopServices.h"
+#include "Inventory/Inventory.h"
 #include "MainLoop.h"
 #include "NewWindows.h"
 #include "WatchDestination.h"

@@ -1,7 +1,7 @@
 // The product's own palette (light appearance); views substitute system colours in the dark appearance.
 #pragma once
 
-#include "SrgbColor.h"
+#include "Theme/SrgbColor.h"
 
 namespace lumaro {
 

@@ -1,0 +1,317 @@
+// The application's delegate: its state, start-up, the AI-display choice, the status item and dispatch.
+#include "Core/Controller.h"
+
+#include "Bridge/StatusReply.h"
+#include "Menu/MenuView.h"
+#include "Menu/StatusLine.h"
+#include "Posix/Language.h"
+#include "Posix/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace lumaro {
+
+namespace {
+
+/// Runs a request through the controller and hands the reply back to the socket server.
+QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
+                     AgentBridge::Reply reply) {
+    std::string data;
+    if (controller)
+        data = co_await controller->dispatch(std::move(request), peer);
+    reply(std::move(data));
+}
+
+/// The native reply while native windows are not part of the application.
+std::string nativeUnavailable(const AgentRequest& request, bool check) {
+    const nlohmann::json reply = {{"ok", false},
+                                  {"native", AgentRequest::rawValue(request.operation)},
+                                  {"mode", check ? "offscreen" : "live"},
+                                  {"result", ""},
+                                  {"reason", "Native windows are not available yet."}};
+    return reply.dump();
+}
+
+} // namespace
+
+Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
+                       std::optional<InstanceLock> lock, QObject* parent)
+    : Controller(std::move(arguments), displays, std::move(lock), std::nullopt, parent) {}
+
+Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
+                       std::optional<InstanceLock> lock, std::optional<DesktopServices> desktop,
+                       QObject* parent)
+    : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
+      displays(displays), lock(std::move(lock)), desktop(std::move(desktop)), agentWindows(displays),
+      bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
+      overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
+    if (this->desktop)
+        native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
+}
+
+Controller::~Controller() {
+    applicationWillTerminate();
+}
+
+std::unique_ptr<Defaults> Controller::preferences() const {
+    return std::make_unique<Defaults>(switches.suite());
+}
+
+void Controller::applicationDidFinishLaunching() {
+    QPointer<Controller> self(this);
+    item = std::make_unique<StatusItem>();
+    item->onPress = [self] {
+        if (self)
+            self->showMenu();
+    };
+    selected = preferences()->string(key);
+    displays.onChange([self] {
+        if (self)
+            self->changed();
+    });
+    // The overview's choice callback is installed here once the overview exists.
+
+    if (!switches.selfCheck()) {
+        if (native) {
+            native->target = [self]() -> std::optional<Rect> {
+                const auto destination = self ? self->watchDestination() : std::nullopt;
+                return destination ? std::optional<Rect>(destination->area) : std::nullopt;
+            };
+            native->displayID = [self]() -> std::optional<std::string> {
+                return self ? self->selected : std::nullopt;
+            };
+            native->watch.destination = [self]() -> std::optional<WatchDestination> {
+                if (!self || self->preferences()->flag("pauseRouting"))
+                    return std::nullopt;
+                return self->watchDestination();
+            };
+            if (!bridgeCheck)
+                native->watch.restart();
+        }
+        agentWindows.onCountChange = [self] {
+            if (self)
+                self->update();
+        };
+        if (bridgeCheck) {
+            selected.reset();
+            if (!switches.missing) {
+                const auto connected = Display::connected(displays);
+                const auto builtin =
+                    std::ranges::find_if(connected, [](const Display& d) { return d.choice.builtin; });
+                if (builtin != connected.end())
+                    selected = builtin->model.id;
+            }
+        }
+        int error = 0;
+        if (lock) {
+            AgentBridge::Handler handle = [self](AgentRequest request, std::int32_t peer,
+                                                 AgentBridge::Reply reply) {
+                answer(self, std::move(request), peer, std::move(reply));
+            };
+            AgentBridge::Post post = [](std::function<void()> job) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+            };
+            bridge = AgentBridge::start(*lock, {bridgeCheck}, std::move(handle), std::move(post), error);
+        }
+        if (!bridge)
+            SystemLog::error(unavailableLog);
+        if (!bridgeCheck) {
+            auto defaults = preferences();
+            if (!defaults->flag("launchedBefore")) {
+                // Stored also when the window stays closed, so an agent's first start never shows it later.
+                defaults->set("launchedBefore", true);
+                if (!switches.agentLaunch)
+                    showSetup();
+            }
+        }
+    }
+    // The overview, menu and displays self-checks start here once their bodies exist.
+}
+
+void Controller::applicationWillTerminate() {
+    if (terminated)
+        return;
+    terminated = true;
+    // Staged test browsers are asked to quit here once they exist.
+    pop.close();
+    bridge.reset();
+}
+
+bool Controller::applicationShouldHandleReopen() {
+    if (switches.selfCheck() || busy())
+        return true;
+    pop.close();
+    // The overview window is synced and shown here once it exists.
+    return true;
+}
+
+QCoro::Task<std::string> Controller::dispatch(AgentRequest request, std::int32_t peer) {
+    (void)peer; // identifies the requester to native windows
+    if (request.operation >= AgentRequest::Operation::safari)
+        co_return nativeUnavailable(request, bridgeCheck);
+    std::string data = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
+    if (request.operation != AgentRequest::Operation::status)
+        co_return data;
+    // Native windows add their status keys here.
+    co_return StatusReply::merge(data, nlohmann::json::object(), !preferences()->flag("pauseRouting"));
+}
+
+std::vector<Monitor> Controller::screens() const {
+    std::vector<Monitor> models;
+    for (const Display& d : Display::connected(displays))
+        models.push_back(d.model);
+    return models;
+}
+
+std::optional<WatchDestination> Controller::watchDestination() const {
+    const auto connected = Display::connected(displays);
+    if (busy() || connected.empty())
+        return std::nullopt;
+    std::vector<Monitor> models;
+    for (const Display& d : connected)
+        models.push_back(d.model);
+    const auto monitor = Monitor::resolve(selected, models);
+    if (!monitor)
+        return std::nullopt;
+    const double top = connected.front().frame.maxY();
+    const auto display =
+        std::ranges::find_if(connected, [&](const Display& d) { return d.model.id == monitor->id; });
+    return WatchDestination{monitor->id, display->frame.flipped(top),
+                            monitor->visible.flipped(top).inset(12)};
+}
+
+void Controller::select(const std::string& id) {
+    if (busy())
+        return;
+    const auto models = screens();
+    const auto same = std::ranges::count_if(models, [&](const Monitor& m) { return m.id == id; });
+    const auto match = std::ranges::find_if(models, [&](const Monitor& m) { return m.id == id; });
+    if (same != 1 || !match->panel())
+        return;
+    if (!selected || *selected != id) {
+        agentWindows.reset();
+        if (native && switches.runsWatcher())
+            native->watch.restart();
+    }
+    selected = id;
+    if (!checking)
+        preferences()->set(key, id);
+    result.reset();
+    update();
+}
+
+MenuContent Controller::menu() {
+    const auto connected = Display::connected(displays);
+    std::vector<Monitor> models;
+    for (const Display& d : connected)
+        models.push_back(d.model);
+
+    MenuContent content;
+    content.german = german;
+    for (std::size_t i = 0; i < connected.size(); ++i) {
+        const Display& d = connected[i];
+        const auto same = std::ranges::count_if(models, [&](const Monitor& m) { return m.id == d.model.id; });
+        if (same == 1 && d.model.panel())
+            content.displays.push_back(d.choice);
+        else
+            content.displays.push_back({"invalid-" + std::to_string(i), d.choice.label,
+                                        german ? "Nicht verfügbar" : "Unavailable", d.choice.builtin, false});
+    }
+    content.selected = selected;
+    content.busy = busy();
+
+    StatusLine::State state;
+    state.bridgeMissing = !bridge && !switches.selfCheck();
+    state.agents = agentWindows.count();
+    state.chosen = selected.has_value();
+    state.resolves = Monitor::resolve(selected, models).has_value();
+    state.busy = busy();
+    state.countdown = countdown;
+    state.row = row;
+    state.result = result;
+    const StatusLine status = StatusLine::of(state, german);
+    content.headline = status.headline;
+    content.detail = status.detail;
+
+    QPointer<Controller> self(this);
+    content.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
+    content.toggle = [] {
+        // Starts or cancels the placement self-test once it exists.
+    };
+    content.quit = [] {
+        // A running placement ticket is ended here first once the self-test exists.
+        QCoreApplication::quit();
+    };
+    content.overview = [self] {
+        if (self)
+            self->pop.close();
+        // The overview window is synced and shown here once it exists.
+    };
+    content.agents = static_cast<int>(agentWindows.count());
+    content.dismissAgents = [self] {
+        if (self)
+            self->agentWindows.reset();
+    };
+    content.automatic = !preferences()->flag("pauseRouting");
+    content.scope = WindowAccess::current(arguments, trust, system);
+    content.changeAutomatic = [self](bool on) {
+        if (!self)
+            return;
+        self->preferences()->set("pauseRouting", !on);
+        if (self->native)
+            self->native->watch.restart();
+        self->update();
+    };
+    content.grant = [self] {
+        if (self)
+            self->pop.close();
+        // The app-access setup opens here once it exists.
+    };
+    content.setup = [self] {
+        if (self)
+            self->showSetup();
+    };
+    return content;
+}
+
+void Controller::showMenu() {
+    if (pop.shown()) {
+        pop.close();
+        return;
+    }
+    pop.show(new MenuView(menu()), item ? item->anchor() : QRect());
+}
+
+void Controller::update() {
+    // The setup window's model and the overview are refreshed here once they exist.
+    if (item)
+        item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
+    if (pop.shown())
+        pop.replace(new MenuView(menu()));
+}
+
+void Controller::showSetup() {
+    pop.close();
+    // The agents and display setup window is built once and shown here when it exists.
+    if (setupWindow) {
+        setupWindow->show();
+        setupWindow->raise();
+        setupWindow->activateWindow();
+    }
+}
+
+void Controller::changed() {
+    agentWindows.validate(Monitor::resolve(selected, screens()));
+    // A placement ticket whose display changed ends here once the self-test exists.
+    update();
+}
+
+} // namespace lumaro

@@ -1,0 +1,132 @@
+// The application's delegate: its state, start-up, the AI-display choice, the status item and dispatch.
+#pragma once
+
+#include "AgentRequest.h"
+#include "Bridge/AgentBridge.h"
+#include "Core/Switches.h"
+#include "DisplaySource.h"
+#include "Inventory/DesktopServices.h"
+#include "Inventory/NativeWindows.h"
+#include "Menu/Display.h"
+#include "Menu/MenuContent.h"
+#include "Monitor.h"
+#include "Posix/InstanceLock.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
+#include "Preview/AgentWindows.h"
+#include "Qt/Defaults.h"
+#include "Qt/Popover.h"
+#include "Qt/QtMainLoop.h"
+#include "Qt/StatusItem.h"
+#include "Route.h"
+#include "Uuid.h"
+#include "WatchDestination.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumaro {
+
+class Controller : public QObject {
+    Q_OBJECT
+public:
+    /// `arguments` are the process's command line. `lock` is the instance lock of this mode (app.lock or
+    /// check.lock); the socket server starts only while it is held. The display source outlives us.
+    Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
+               QObject* parent = nullptr);
+    /// With the windows of other applications: `desktop` lets the new-window watcher route them. Its
+    /// services outlive us.
+    Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
+               std::optional<DesktopServices> desktop, QObject* parent = nullptr);
+    ~Controller() override;
+
+    /// The start-up sequence.
+    void applicationDidFinishLaunching();
+    /// Runs once when the application ends (menu, signal, end of a check): shuts down what must not
+    /// outlive us and removes our socket file.
+    void applicationWillTerminate();
+    /// A second start of the application; always true.
+    bool applicationShouldHandleReopen();
+
+    /// The defaults store of this mode, evaluated afresh on every use.
+    std::unique_ptr<Defaults> preferences() const;
+
+    /// The request handler of the socket server: the reply data without its line feed.
+    QCoro::Task<std::string> dispatch(AgentRequest request, std::int32_t peer);
+
+    /// The monitor of every connected display, in the screen list's order.
+    std::vector<Monitor> screens() const;
+    /// A placement self-test holds the route.
+    bool busy() const { return route.current.has_value(); }
+    /// Where routed windows and native operations go: the AI display in desktop coordinates.
+    std::optional<WatchDestination> watchDestination() const;
+
+    void select(const std::string& id);
+    MenuContent menu();
+    void showMenu();
+    void update();
+    void showSetup();
+    void changed();
+
+    // Read access for the views and tests.
+    const std::optional<std::string>& selectedDisplay() const { return selected; }
+    bool hasBridge() const { return bridge != nullptr; }
+    bool interfaceGerman() const { return german; }
+    StatusItem* statusItem() const { return item.get(); }
+    Popover& popover() { return pop; }
+    AgentWindows& previews() { return agentWindows; }
+    /// Nothing without desktop services.
+    NativeWindows* nativeWindows() const { return native.get(); }
+
+    static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
+
+private:
+    const std::vector<std::string> arguments;
+    const Switches switches;
+    DisplaySource& displays;
+    std::optional<InstanceLock> lock;
+    LinuxAccessTrust trust;
+    LinuxSystemVersion system;
+
+    // The fields in their order; members of later subsystems (the setup model, native windows, the
+    // placement self-test's task, probe panel, observation, timers and the overview's workspace) join here
+    // with those subsystems.
+    QPointer<QWidget> setupWindow;
+    QtMainLoop mainLoop;
+    std::optional<DesktopServices> desktop;
+    std::unique_ptr<NativeWindows> native;
+    AgentWindows agentWindows;
+    std::unique_ptr<AgentBridge> bridge;
+    const bool bridgeCheck;
+    const Uuid owner;
+    Popover pop;
+    const std::string key = "selectedDisplayUUID";
+    std::unique_ptr<StatusItem> item;
+    const bool german;
+    Route route;
+    std::optional<std::string> selected;
+    std::optional<std::pair<std::string, std::string>> result;
+    int row = 0;
+    int countdown = 0;
+    const bool overviewCheck;
+    const bool checking;
+    const bool menuCheck;
+    bool liveCancel = false;
+    std::vector<Display> queue;
+    int checked = 0;
+    bool attemptedCancel = false;
+    bool failed = false;
+
+    bool terminated = false;
+};
+
+} // namespace lumaro

@@ -1,0 +1,127 @@
+// The process entry: design samples, the access report, or the menu-bar application with its lock.
+#include "Core/ProcessEntry.h"
+
+#include "Core/Controller.h"
+#include "Core/Switches.h"
+#include "HomeFolder.h"
+#include "Posix/InstanceLock.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
+#include "Posix/ReopenChannel.h"
+#include "Posix/SystemLog.h"
+#include "Posix/TerminationSignals.h"
+#include "Qt/QtDisplaySource.h"
+#include "Qt/ScreenFile.h"
+#include "Qt/WebEngineSetup.h"
+#include "X11/X11Desktop.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumaro {
+
+int runLumaro(int argc, char** argv) {
+    const std::vector<std::string> given(argv, argv + argc);
+    const Switches switches = Switches::parse(given);
+    // Before any thread exists, so that every thread shares the handlers.
+    const auto termination = TerminationSignals::install();
+
+    // A screen file puts Qt on its offscreen platform with the file's screens.
+    std::string error;
+    std::vector<std::string> strings = given;
+    const auto platform = ScreenFile::platformArguments(error);
+    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.begin(), platform.end());
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    int count = static_cast<int>(strings.size());
+    WebEngineSetup::beforeApplication();
+    QApplication app(count, pointers.data());
+    // An accessory application: no main window, so closing the last window never ends it.
+    app.setQuitOnLastWindowClosed(false);
+    app.setApplicationName("Lumaro");
+
+    if (std::getenv("LUMARO_DESIGN")) {
+        std::puts("Design samples are not available in this build.");
+        return 1;
+    }
+    if (switches.verifyAccess) {
+        std::puts("The access report is not available in this build.");
+        return 1;
+    }
+    // Their reports are not written yet; without one such a run would never end by itself.
+    if (switches.selfCheck()) {
+        std::puts("The self-checks are not available in this build.");
+        return 1;
+    }
+
+    // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
+    std::optional<InstanceLock> lock;
+    std::unique_ptr<ReopenChannel> reopen;
+    if (const std::string folder = HomeFolder::support(); switches.runsBridge() && !folder.empty()) {
+        HomeFolder::makeFolders(folder);
+        int code = 0;
+        lock = InstanceLock::take(folder + "/" + switches.lockName(), code);
+        if (!lock && code == EWOULDBLOCK) {
+            if (switches.bridgeCheck) {
+                SystemLog::error(Controller::unavailableLog);
+                return 1;
+            }
+            // A second start: the running instance shows itself, unless an agent only wanted it running.
+            if (!switches.agentLaunch)
+                ReopenChannel::notify(folder + "/reopen.sock");
+            return 0;
+        }
+        if (lock && !switches.bridgeCheck)
+            reopen = ReopenChannel::listen(folder + "/reopen.sock", code);
+    }
+
+    const auto source = QtDisplaySource::fromEnvironment();
+    // Without an X server there are no windows of other applications to route.
+    const LinuxAccessTrust trust;
+    const LinuxSystemVersion version;
+    const auto x11 = X11Desktop::open();
+    std::optional<DesktopServices> desktop;
+    if (x11)
+        desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
+                                        version, given});
+    Controller controller(given, *source, std::move(lock), std::move(desktop));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
+                     [&controller] { controller.applicationWillTerminate(); });
+
+    std::unique_ptr<QSocketNotifier> quitting;
+    if (termination) {
+        quitting = std::make_unique<QSocketNotifier>(termination->descriptor(), QSocketNotifier::Read);
+        QObject::connect(quitting.get(), &QSocketNotifier::activated, &app, [&termination] {
+            if (termination->take() != 0)
+                QCoreApplication::quit();
+        });
+    }
+    std::unique_ptr<QSocketNotifier> reopening;
+    if (reopen) {
+        reopening = std::make_unique<QSocketNotifier>(reopen->descriptor(), QSocketNotifier::Read);
+        QObject::connect(reopening.get(), &QSocketNotifier::activated, &controller, [&reopen, &controller] {
+            if (reopen->accept())
+                controller.applicationShouldHandleReopen();
+        });
+    }
+
+    controller.applicationDidFinishLaunching();
+    const int status = app.exec();
+    // The reopen socket goes while the controller still holds the instance lock, so it can never remove
+    // a socket that a newer instance has bound.
+    reopening.reset();
+    reopen.reset();
+    return status;
+}
+
+} // namespace lumaro

@@ -1,0 +1,286 @@
+// The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
+#include "Menu/MenuView.h"
+
+#include "Menu/LineSymbol.h"
+
+#include "Theme/TokensColors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+namespace {
+
+QString text(bool german, const char* en, const char* de) {
+    return QString::fromUtf8(german ? de : en);
+}
+
+/// A label that never interprets markup: display names and status texts come from outside.
+QLabel* plain(const QString& value, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    return label;
+}
+
+QFont weighted(QFont font, QFont::Weight weight, qreal scale = 1.0) {
+    font.setWeight(weight);
+    if (scale != 1.0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
+}
+
+QColor tokenAccent() {
+    return QColor(0x0e, 0x6b, 0x66);
+}
+QColor tokenInkMuted() {
+    return QColor(0x4a, 0x57, 0x54);
+}
+
+struct Colours {
+    QColor accent;
+    QColor muted;
+};
+
+Colours colours(const QWidget& view) {
+    const QPalette& palette = view.palette();
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    // Light appearance: the product's tokens; dark: the system's own colours.
+    if (dark)
+        return {palette.color(QPalette::Highlight), palette.color(QPalette::WindowText)};
+    return {tokenAccent(), tokenInkMuted()};
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton* wide(const QString& label, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(44);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+void prominent(QPushButton* button) {
+    // Tinted with the token accent in both appearances.
+    button->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
+                                  "font-weight: 600; } QPushButton:disabled { background-color: gray; }")
+                              .arg(tokenAccent().name()));
+}
+
+} // namespace
+
+MenuView::MenuView(MenuContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    build();
+}
+
+void MenuView::build() {
+    const MenuContent& c = content_;
+    const bool de = c.german;
+    const Colours tone = colours(*this);
+    setFixedWidth(fixedWidth);
+    auto* root = new QVBoxLayout(this);
+    root->setSpacing(16);
+    root->setContentsMargins(16, 16, 16, 16);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
+    mark->setStyleSheet(QString("color: %1;").arg(tone.accent.name()));
+    header->addWidget(mark);
+    auto* product = plain("Lumaro", this);
+    product->setFont(weighted(font(), QFont::Bold));
+    header->addWidget(product);
+    header->addStretch();
+    auto* gear = new QToolButton(this);
+    gear->setObjectName("setup");
+    gear->setText(QString::fromUtf8("\u2699"));
+    gear->setAutoRaise(true);
+    gear->setFixedSize(44, 44);
+    const QString setupHelp = text(de, "Set up Lumaro for agents", "Lumaro für Agenten einrichten");
+    gear->setToolTip(setupHelp);
+    gear->setAccessibleName(setupHelp);
+    connect(gear, &QToolButton::clicked, this, [this] { content_.setup(); });
+    header->addWidget(gear);
+    auto* quit = new QPushButton(text(de, "Quit", "Beenden"), this);
+    quit->setObjectName("quit");
+    quit->setFlat(true);
+    quit->setMinimumSize(44, 44);
+    quit->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+    connect(quit, &QPushButton::clicked, this, [this] { content_.quit(); });
+    header->addWidget(quit);
+    root->addLayout(header);
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(quitKey, &QShortcut::activated, this, [this] { content_.quit(); });
+
+    // Window overview.
+    if (!c.busy) {
+        auto* overview = wide(text(de, "Window overview", "Fensterübersicht"), "overview", this);
+        prominent(overview);
+        overview->setDefault(true);
+        connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
+        root->addWidget(overview);
+        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this] { content_.overview(); });
+        }
+    }
+
+    // AI display.
+    auto* section = new QVBoxLayout;
+    section->setSpacing(4);
+    auto* heading = plain(text(de, "AI display", "KI-Display"), this);
+    heading->setObjectName("displayHeading");
+    heading->setFont(weighted(font(), QFont::DemiBold, 0.92));
+    section->addWidget(heading);
+    if (c.agents >= 1) {
+        auto* note =
+            plain(text(de, "Switching closes previews.", "Ein Wechsel schließt die Vorschauen."), this);
+        note->setObjectName("switchNote");
+        note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+        section->addWidget(note);
+    }
+    for (const TargetChoice& choice : c.displays) {
+        const bool chosen = c.selected && *c.selected == choice.id;
+        auto* row = new QPushButton(this);
+        row->setObjectName(QString::fromStdString("display-" + choice.id));
+        row->setFlat(true);
+        row->setCheckable(true);
+        row->setChecked(chosen);
+        row->setMinimumHeight(44);
+        row->setEnabled(choice.available && !c.busy);
+        const QString label = QString::fromStdString(choice.label);
+        const QString detail = QString::fromStdString(choice.detail);
+        row->setAccessibleName(label + ", " + detail);
+        QColor fill = tone.accent;
+        fill.setAlphaF(chosen ? 0.12f : 0.0f);
+        row->setStyleSheet(QString("QPushButton { background-color: rgba(%1,%2,%3,%4); border-radius: 12px; "
+                                   "border: none; text-align: left; }")
+                               .arg(fill.red())
+                               .arg(fill.green())
+                               .arg(fill.blue())
+                               .arg(fill.alphaF()));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 0, 8, 0);
+        line->setSpacing(8);
+        auto* kind =
+            new LineSymbol(choice.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 16, row);
+        kind->setObjectName(choice.builtin ? "laptopcomputer" : "display");
+        kind->setFixedWidth(28);
+        line->addWidget(kind);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = plain(label, row);
+        name->setObjectName("label");
+        name->setFont(weighted(font(), QFont::Medium));
+        texts->addWidget(name);
+        auto* size = plain(detail, row);
+        size->setObjectName("detail");
+        size->setFont(weighted(font(), QFont::Normal, 0.85));
+        size->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+        texts->addWidget(size);
+        line->addLayout(texts);
+        line->addStretch();
+        auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), row);
+        check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
+        check->setStyleSheet(chosen ? QString("color: %1;").arg(tone.accent.name())
+                                    : QString("color: gray;"));
+        line->addWidget(check);
+        for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const std::string id = choice.id;
+        connect(row, &QPushButton::clicked, this, [this, row, chosen, id] {
+            row->setChecked(chosen); // the selection shown is the caller's, not the click's
+            content_.choose(id);
+        });
+        section->addWidget(row);
+    }
+    root->addLayout(section);
+
+    // Close previews.
+    if (c.agents >= 1) {
+        auto* dismiss =
+            wide(text(de, "Close previews", "Vorschauen schließen") + " (" + QString::number(c.agents) + ")",
+                 "dismissAgents", this);
+        connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
+        root->addWidget(dismiss);
+    }
+
+    root->addWidget(divider(this));
+
+    // Routing and app access.
+    if (!c.busy) {
+        auto* access = new QVBoxLayout;
+        access->setSpacing(4);
+        auto* routing = wide(c.automatic ? text(de, "Pause routing", "Zuordnung pausieren")
+                                         : text(de, "Resume routing", "Zuordnung fortsetzen"),
+                             "routing", this);
+        connect(routing, &QPushButton::clicked, this,
+                [this] { content_.changeAutomatic(!content_.automatic); });
+        access->addWidget(routing);
+        auto* grant = wide(text(de, "Set up app access", "App-Zugriff einrichten"), "grant", this);
+        connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
+        access->addWidget(grant);
+        auto* note =
+            plain(c.scope == WindowAccess::all
+                      ? text(de, "Lumaro has access to all apps.", "Lumaro hat Zugriff auf alle Apps.")
+                      : text(de, "Choose apps for automatic routing.",
+                             "Apps für die automatische Zuordnung auswählen."),
+                  this);
+        note->setObjectName("accessNote");
+        note->setWordWrap(true);
+        note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+        access->addWidget(note);
+        root->addLayout(access);
+        root->addWidget(divider(this));
+    }
+
+    // Status.
+    auto* status = new QWidget(this);
+    status->setObjectName("status");
+    auto* statusLines = new QVBoxLayout(status);
+    statusLines->setContentsMargins(0, 0, 0, 0);
+    statusLines->setSpacing(4);
+    auto* headline = plain(QString::fromStdString(c.headline), status);
+    headline->setObjectName("headline");
+    headline->setWordWrap(true);
+    headline->setFont(weighted(font(), QFont::DemiBold));
+    statusLines->addWidget(headline);
+    auto* detail = plain(QString::fromStdString(c.detail), status);
+    detail->setObjectName("detail");
+    detail->setWordWrap(true);
+    detail->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+    statusLines->addWidget(detail);
+    status->setAccessibleName(QString::fromStdString(c.headline + ", " + c.detail));
+    root->addWidget(status);
+
+    // The window test.
+    if (c.busy) {
+        auto* cancel = wide(text(de, "Cancel", "Abbrechen"), "cancel", this);
+        prominent(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this] { content_.toggle(); });
+        root->addWidget(cancel);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { content_.toggle(); });
+    } else if (c.agents == 0 && c.valid()) {
+        auto* start = wide(text(de, "Start window test", "Fensterprobe starten"), "start", this);
+        connect(start, &QPushButton::clicked, this, [this] { content_.toggle(); });
+        root->addWidget(start);
+    }
+}
+
+} // namespace lumaro

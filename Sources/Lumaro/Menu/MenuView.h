@@ -1,0 +1,25 @@
+// The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
+#pragma once
+
+#include "Menu/MenuContent.h"
+
+#include <QWidget>
+
+namespace lumaro {
+
+class MenuView : public QWidget {
+    Q_OBJECT
+public:
+    /// Shows `content` as given; every control calls only its closures.
+    explicit MenuView(MenuContent content, QWidget* parent = nullptr);
+
+    const MenuContent& content() const { return content_; }
+
+    static constexpr int fixedWidth = 332;
+
+private:
+    void build();
+    MenuContent content_;
+};
+
+} // namespace lumaro

@@ -1,0 +1,84 @@
+// The click-through preview panel: window flags and attributes that keep focus and clicks elsewhere.
+#include "Preview/AgentPanel.h"
+
+#include "Preview/AgentPreview.h"
+
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace lumaro {
+
+namespace {
+
+constexpr double cornerRadius = 16;
+
+} // namespace
+
+AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+    // Without the bypass the window manager frames the panel, and its frame catches the clicks.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        flags |= Qt::X11BypassWindowManagerHint;
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setFrame(frame);
+}
+
+AgentPanel::~AgentPanel() = default;
+
+void AgentPanel::setContent(const AgentRequest& request, bool german) {
+    // The old content goes as a whole; a web view stops loading with it.
+    delete content_;
+    content_ = new AgentPreview(request, german, this);
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout()->addWidget(content_);
+}
+
+void AgentPanel::setFrame(const Rect& frame) {
+    const Rect window = displays_.windowFrame(frame);
+    setGeometry(static_cast<int>(std::floor(window.x)), static_cast<int>(std::floor(window.y)),
+                static_cast<int>(std::round(window.width)), static_cast<int>(std::round(window.height)));
+}
+
+Rect AgentPanel::frame() const {
+    const QRect g = geometry();
+    return displays_.globalFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
+}
+
+void AgentPanel::orderFront() {
+    show();
+    raise();
+}
+
+bool AgentPanel::visible() const {
+    return isVisible();
+}
+
+bool AgentPanel::ignoresMouse() const {
+    return testAttribute(Qt::WA_TransparentForMouseEvents) &&
+           windowFlags().testFlag(Qt::WindowTransparentForInput);
+}
+
+void AgentPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+std::unique_ptr<PreviewPanel> AgentPanel::Factory::make(const Rect& frame) {
+    return std::make_unique<AgentPanel>(displays_, frame);
+}
+
+} // namespace lumaro

@@ -1,0 +1,155 @@
+// Building the preview's three parts; outside texts go only into plain-text widgets.
+#include "Preview/AgentPreview.h"
+
+#include "Menu/LineSymbol.h"
+#include "Preview/ElidedLabel.h"
+#include "Preview/LocalSite.h"
+#include "Preview/TruncatedText.h"
+#include "Theme/TokensColors.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+namespace {
+
+QColor colour(const SrgbColor& c) {
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity));
+}
+
+QFont sized(int pixels, bool bold = false, QFont font = QFont()) {
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Our own fixed texts; plain text all the same, so nothing in them is ever read as markup.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QString AgentPreview::agentName(AgentRequest::Agent agent) {
+    return agent == AgentRequest::Agent::codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
+}
+
+AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
+    : QWidget(parent), request_(request), german_(german) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header());
+    if (QWidget* middle = content())
+        stack->addWidget(middle, 1);
+    else
+        stack->addStretch(1);
+    stack->addWidget(footer());
+}
+
+QWidget* AgentPreview::header() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setAutoFillBackground(true);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::Window, colour(TokensColors::accent));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    header->setPalette(palette);
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(12);
+    row->setAlignment(Qt::AlignVCenter);
+    row->addWidget(new LineSymbol(LineSymbol::Shape::window, 22, header));
+
+    auto* agent = plainLabel(agentName(request_.agent), sized(13, true), header);
+    agent->setObjectName(QStringLiteral("agent"));
+    row->addWidget(agent);
+
+    auto* divider = new QFrame(header);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedSize(1, 18);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, QColor(255, 255, 255, 110));
+    divider->setPalette(line);
+    divider->setFrameShadow(QFrame::Plain);
+    row->addWidget(divider);
+
+    auto* title = new ElidedLabel(QString::fromStdString(request_.title.value_or("")), header);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(sized(13));
+    // The title gives way to the badge, never the other way round.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(title, 1);
+
+    row->addWidget(new LineSymbol(LineSymbol::Shape::eye, 12, header));
+    auto* badge =
+        plainLabel(german_ ? QStringLiteral("Nur Ansicht") : QStringLiteral("View only"), sized(12), header);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(badge);
+    return header;
+}
+
+QWidget* AgentPreview::content() {
+    if (request_.operation == AgentRequest::Operation::text && request_.content) {
+        auto* text = new TruncatedText(QString::fromStdString(*request_.content), 4, this);
+        text->setObjectName(QStringLiteral("text"));
+        text->setFont(sized(17));
+        text->setContentsMargins(24, 24, 24, 24);
+        text->setAutoFillBackground(true);
+        text->setBackgroundRole(QPalette::Base);
+        text->setForegroundRole(QPalette::Text);
+        return text;
+    }
+    const auto address = request_.content ? AgentRequest::localSite(*request_.content) : std::nullopt;
+    if (!address)
+        return nullptr;
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* site = new LocalSite(QUrl(QString::fromStdString(address->text)), box);
+    site->setObjectName(QStringLiteral("site"));
+    column->addWidget(site, 1);
+    auto* url = new ElidedLabel(QString::fromStdString(address->text), box);
+    url->setObjectName(QStringLiteral("url"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    url->setFont(sized(10, false, mono));
+    url->setContentsMargins(8, 8, 8, 8);
+    url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(url);
+    return box;
+}
+
+QWidget* AgentPreview::footer() {
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(4);
+    column->addWidget(plainLabel(german_ ? QStringLiteral("Klicks treffen das Fenster dahinter.")
+                                         : QStringLiteral("Clicks go to the window behind."),
+                                 sized(12, true), footer));
+    column->addWidget(plainLabel(german_ ? QStringLiteral("Schließen über Lumaro in der Menüleiste.")
+                                         : QStringLiteral("Close via Lumaro in the menu bar."),
+                                 sized(12), footer));
+    if (request_.operation == AgentRequest::Operation::text)
+        column->addWidget(plainLabel(german_ ? QStringLiteral("Lange Texte werden gekürzt.")
+                                             : QStringLiteral("Long text is truncated."),
+                                     sized(12), footer));
+    return footer;
+}
+
+} // namespace lumaro

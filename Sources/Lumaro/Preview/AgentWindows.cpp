@@ -1,0 +1,213 @@
+// The preview registry: placing, renewing, expiring and closing agent previews, and the reply to each
+// request.
+#include "Preview/AgentWindows.h"
+
+#include "Menu/Display.h"
+#include "Posix/SystemUptime.h"
+#include "Preview/AgentPanel.h"
+
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace lumaro {
+
+namespace {
+
+constexpr auto sweepInterval = std::chrono::seconds(2);
+
+const std::string wrongOwner = "Wrong owner.";
+const std::string nativeHandler = "Use the native window handler.";
+const std::string noDisplay = "No unambiguous AI display or test running. Wait.";
+const std::string full = "AI display is full. Wait.";
+const std::string geometryChanged = "Display geometry changed. Wait.";
+
+} // namespace
+
+AgentWindows::AgentWindows(const DisplaySource& displays)
+    : AgentWindows(displays, std::make_unique<AgentPanel::Factory>(displays), systemUptime) {}
+
+AgentWindows::AgentWindows(const DisplaySource& displays, std::unique_ptr<PanelFactory> panels,
+                           std::function<double()> uptime)
+    : displays_(displays), panels_(std::move(panels)), uptime_(std::move(uptime)) {}
+
+AgentWindows::~AgentWindows() = default;
+
+void AgentWindows::LaterDelete::operator()(QTimer* timer) const {
+    timer->stop();
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    timer->deleteLater();
+}
+
+std::size_t AgentWindows::count() const {
+    return entries_.size();
+}
+
+AgentWindows::Entry* AgentWindows::entry(const Uuid& session) {
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.session == session; });
+    return it == entries_.end() ? nullptr : &*it;
+}
+
+std::string AgentWindows::handle(const AgentRequest& request, const std::optional<std::string>& selected,
+                                 bool busy, bool german, bool check) {
+    const std::vector<Display> displays = Display::connected(displays_);
+    std::vector<Monitor> monitors;
+    for (const Display& display : displays)
+        monitors.push_back(display.model);
+    const std::optional<Monitor> monitor = Monitor::resolve(selected, monitors);
+    validate(monitor);
+
+    std::optional<std::string> label;
+    if (monitor)
+        for (const Display& display : displays)
+            if (display.model.id == monitor->id) {
+                label = display.choice.label;
+                break;
+            }
+
+    const Entry* own = entry(request.session);
+    if (own && own->agent != request.agent)
+        return answer(wrongOwner, request, label, monitor, busy, check);
+
+    switch (request.operation) {
+    case AgentRequest::Operation::status:
+        return answer(std::nullopt, request, label, monitor, busy, check);
+    case AgentRequest::Operation::close:
+        remove(request.session);
+        return answer(std::nullopt, request, label, monitor, busy, check);
+    case AgentRequest::Operation::text:
+    case AgentRequest::Operation::web:
+        break;
+    default:
+        return answer(nativeHandler, request, label, monitor, busy, check);
+    }
+
+    if (!monitor || busy)
+        return answer(noDisplay, request, label, monitor, busy, check);
+
+    const double now = uptime_();
+    Entry* target = entry(request.session);
+    if (!target) {
+        const std::vector<Rect> frames = AgentRequest::slots(*monitor, static_cast<int>(entries_.size()) + 1);
+        if (frames.empty())
+            return answer(full, request, label, monitor, false, check);
+        entries_.push_back({request.session, request.agent, panels_->make(frames.back()), now + lifetime});
+        current_ = monitor;
+        target = &entries_.back();
+        onCountChange();
+    } else {
+        target->until = now + lifetime;
+    }
+    target->panel->setContent(request, german);
+    layout(*monitor);
+
+    for (const Entry& e : entries_)
+        if (!monitor->visible.contains(e.panel->frame())) {
+            reset();
+            return answer(geometryChanged, request, label, monitor, false, check);
+        }
+
+    // In check mode the request is answered as if shown, but nothing appears on screen.
+    if (!check)
+        target->panel->orderFront();
+
+    if (!expiry_) {
+        expiry_.reset(new QTimer);
+        expiry_->setInterval(sweepInterval);
+        QObject::connect(expiry_.get(), &QTimer::timeout, expiry_.get(), [this] { sweep(); });
+        expiry_->start();
+    }
+    return answer(std::nullopt, request, label, monitor, false, check);
+}
+
+std::string AgentWindows::answer(const std::optional<std::string>& reason, const AgentRequest& request,
+                                 const std::optional<std::string>& label,
+                                 const std::optional<Monitor>& monitor, bool busy, bool check) const {
+    const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.session == request.session && e.agent == request.agent;
+    });
+    const bool ownWindow = own != entries_.end();
+    const bool ready =
+        monitor && !busy &&
+        (ownWindow || !AgentRequest::slots(*monitor, static_cast<int>(entries_.size()) + 1).empty());
+
+    nlohmann::json reply = {
+        {"ok", !reason},
+        {"agent", AgentRequest::rawValue(request.agent)},
+        {"display", label.value_or("")},
+        {"ready", ready},
+        {"ownWindow", ownWindow},
+        {"activePreviews", entries_.size()},
+        {"mode", check ? "offscreen" : "live"},
+        {"expiresAfterSeconds", static_cast<int>(lifetime)},
+    };
+    if (reason)
+        reply["reason"] = *reason;
+    if (ownWindow && monitor) {
+        const Rect frame = own->panel->frame();
+        bool overlap = false;
+        for (const Entry& other : entries_)
+            if (other.session != request.session && other.panel->frame().intersects(frame))
+                overlap = true;
+        reply["onTarget"] = monitor->visible.contains(frame);
+        reply["nonActivating"] = own->panel->ignoresMouse();
+        reply["visible"] = own->panel->visible();
+        reply["overlap"] = overlap;
+    }
+    try {
+        return reply.dump();
+    } catch (const nlohmann::json::exception&) {
+        // Text that is not UTF-8 cannot be written; the reply is then empty.
+        return {};
+    }
+}
+
+void AgentWindows::layout(const Monitor& monitor) {
+    const std::vector<Rect> frames = AgentRequest::slots(monitor, static_cast<int>(entries_.size()));
+    for (std::size_t i = 0; i < entries_.size() && i < frames.size(); ++i)
+        entries_[i].panel->setFrame(frames[i]);
+}
+
+void AgentWindows::remove(const Uuid& session) {
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.session == session; });
+    if (it == entries_.end())
+        return;
+    entries_.erase(it);
+    if (entries_.empty()) {
+        current_.reset();
+        expiry_.reset();
+    } else if (current_) {
+        layout(*current_);
+    }
+    onCountChange();
+}
+
+void AgentWindows::reset() {
+    if (entries_.empty())
+        return;
+    entries_.clear();
+    current_.reset();
+    expiry_.reset();
+    onCountChange();
+}
+
+void AgentWindows::validate(const std::optional<Monitor>& monitor) {
+    if (monitor != current_)
+        reset();
+}
+
+void AgentWindows::sweep() {
+    const double now = uptime_();
+    std::vector<Uuid> due;
+    for (const Entry& e : entries_)
+        if (now >= e.until)
+            due.push_back(e.session);
+    for (const Uuid& session : due)
+        remove(session);
+}
+
+} // namespace lumaro

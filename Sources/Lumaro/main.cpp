@@ -1,6 +1,0 @@
-// The Lumaro executable: everything happens in the application library.
-#include "ProcessEntry.h"
-
-int main(int argc, char** argv) {
-    return lumaro::runLumaro(argc, argv);
-}

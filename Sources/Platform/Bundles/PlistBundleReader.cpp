@@ -1,0 +1,36 @@
+// Opens an app bundle folder through its Contents/Info.plist.
+#include "Bundles/PlistBundleReader.h"
+
+#include "Bundles/InfoPlist.h"
+
+namespace lumaro {
+
+namespace {
+
+std::optional<std::string> nonEmpty(std::optional<std::string> value) {
+    if (value && value->empty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<BundleInfo> PlistBundleReader::open(const std::filesystem::path& bundle) const {
+    std::error_code error;
+    if (!std::filesystem::is_directory(bundle, error))
+        return std::nullopt;
+    BundleInfo info;
+    const auto plist = InfoPlist::read(bundle / "Contents/Info.plist");
+    if (!plist)
+        return info;
+    info.identifier = nonEmpty(plist->string("CFBundleIdentifier"));
+    info.shortVersion = nonEmpty(plist->string("CFBundleShortVersionString"));
+    info.name = nonEmpty(plist->string("CFBundleName"));
+    // The executable is a file name inside Contents/MacOS; anything that could lead elsewhere is no name.
+    if (const auto executable = nonEmpty(plist->string("CFBundleExecutable"));
+        executable && executable->find('/') == std::string::npos && *executable != "." && *executable != "..")
+        info.executable = bundle / "Contents/MacOS" / *executable;
+    return info;
+}
+
+} // namespace lumaro

@@ -1,0 +1,96 @@
+// The application's status item: a tray icon where the desktop has a tray, else a small button window.
+#include "Qt/StatusItem.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+namespace lumaro {
+
+namespace {
+
+/// A window in front of a larger one: the application's symbol, drawn, since there is no symbol set here.
+QIcon symbol() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 4, 22, 17), 3, 3);
+    p.setBrush(QColor(60, 60, 60));
+    p.drawRoundedRect(QRectF(11, 13, 18, 14), 3, 3);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+StatusItem::StatusItem(QObject* parent) : QObject(parent) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = std::make_unique<QSystemTrayIcon>(symbol());
+        tray_->setToolTip("Lumaro");
+        connect(tray_.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason why) {
+                    if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context)
+                        onPress();
+                });
+        tray_->show();
+        return;
+    }
+    button_ = new QToolButton;
+    button_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus);
+    button_->setAttribute(Qt::WA_ShowWithoutActivating);
+    button_->setAttribute(Qt::WA_DeleteOnClose, false);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button_->setAutoRaise(true);
+    button_->setIcon(symbol());
+    button_->setIconSize(QSize(18, 18));
+    button_->setToolTip("Lumaro");
+    button_->setAccessibleName("Lumaro");
+    button_->setWindowTitle("Lumaro");
+    connect(button_, &QToolButton::clicked, this, [this] { onPress(); });
+    placeButton();
+    button_->show();
+}
+
+StatusItem::~StatusItem() {
+    delete button_;
+}
+
+void StatusItem::setTitle(const QString& title) {
+    title_ = title;
+    if (tray_) {
+        tray_->setToolTip(title.isEmpty() ? QString("Lumaro") : "Lumaro" + title);
+        return;
+    }
+    button_->setText(title);
+    placeButton();
+}
+
+bool StatusItem::hasButton() const {
+    return tray_ != nullptr || button_ != nullptr;
+}
+
+QRect StatusItem::anchor() const {
+    if (tray_)
+        return tray_->geometry();
+    // Where we put the button: the window manager may not have reported its position back yet.
+    return button_ ? QRect(placed_, button_->size()) : QRect();
+}
+
+void StatusItem::placeButton() {
+    button_->adjustSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    placed_ = QPoint(area.right() + 1 - button_->width(), area.top());
+    button_->move(placed_);
+}
+
+} // namespace lumaro

@@ -1,0 +1,549 @@
+// The X requests behind the window list, the accessibility stand-in, activation and the pointer.
+#include "X11/X11Connection.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace lumaro {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+AccessError fail(AccessError::Kind kind, std::string message) {
+    return {kind, std::move(message)};
+}
+
+AccessError timedOut() {
+    return fail(AccessError::Kind::cannotComplete, "The X server did not answer in time.");
+}
+
+template <class T> struct Freed {
+    void operator()(T* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, Freed<T>>;
+
+// The outcome of waiting for one reply.
+template <class T> struct Awaited {
+    Reply<T> reply;
+    bool late = false;    // the deadline passed first
+    bool refused = false; // the server answered with an error (a window that is gone)
+    bool lost = false;    // the connection broke
+};
+
+// Waits for the reply without blocking past the deadline: xcb_wait_for_reply has no time-out, so poll.
+template <class T> Awaited<T> await(xcb_connection_t* c, unsigned int sequence, Clock::time_point deadline) {
+    Awaited<T> out;
+    xcb_flush(c);
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
+            out.reply.reset(static_cast<T*>(reply));
+            if (error) {
+                out.refused = true;
+                std::free(error);
+            } else if (!reply) {
+                out.refused = true;
+            }
+            return out;
+        }
+        if (xcb_connection_has_error(c)) {
+            out.lost = true;
+            return out;
+        }
+        if (Clock::now() >= deadline) {
+            xcb_discard_reply(c, sequence);
+            out.late = true;
+            return out;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
+std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto* data = static_cast<const char*>(xcb_get_property_value(reply));
+    return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+}
+
+std::vector<uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE)
+        return {};
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    return {data, data + xcb_get_property_value_length(reply) / 4};
+}
+
+} // namespace
+
+struct X11Connection::State {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_ewmh_connection_t ewmh{};
+    bool randr = false;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t opacity = XCB_ATOM_NONE;
+
+    ~State() {
+        if (ewmh.connection)
+            xcb_ewmh_connection_wipe(&ewmh);
+        if (c)
+            xcb_disconnect(c);
+    }
+
+    xcb_atom_t intern(const char* name) const {
+        auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    unsigned int property(xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t length = 1024) const {
+        return xcb_get_property(c, 0, w, name, type, 0, length).sequence;
+    }
+
+    void drainEvents() const {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+            std::free(event);
+    }
+
+    AccessResult<Point> origin(Clock::time_point deadline) const {
+        if (!randr)
+            return Point{0, 0};
+        const auto got =
+            await<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, root, 1).sequence, deadline);
+        if (got.late)
+            return timedOut();
+        if (!got.reply)
+            return Point{0, 0};
+        std::optional<Point> first;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(got.reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const Point corner{static_cast<double>(it.data->x), static_cast<double>(it.data->y)};
+            if (it.data->primary)
+                return corner;
+            if (!first)
+                first = corner;
+        }
+        return first.value_or(Point{0, 0});
+    }
+
+    // Reads one window with every request in flight at once.
+    AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) const {
+        const unsigned int geometry = xcb_get_geometry(c, id).sequence;
+        const unsigned int place = xcb_translate_coordinates(c, id, root, 0, 0).sequence;
+        const unsigned int attributes = xcb_get_window_attributes(c, id).sequence;
+        const unsigned int pid = property(id, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL);
+        const unsigned int extents = property(id, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+        const unsigned int types = property(id, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        const unsigned int states = property(id, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
+        const unsigned int alpha = property(id, opacity, XCB_ATOM_CARDINAL);
+        const unsigned int netName = property(id, ewmh._NET_WM_NAME, ewmh.UTF8_STRING);
+        const unsigned int name = property(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+        const unsigned int wmClass = property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        const unsigned int transient = property(id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        const unsigned int hints = property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+        const unsigned int state = property(id, wmState, wmState);
+
+        const auto g = await<xcb_get_geometry_reply_t>(c, geometry, deadline);
+        const auto p = await<xcb_translate_coordinates_reply_t>(c, place, deadline);
+        const auto a = await<xcb_get_window_attributes_reply_t>(c, attributes, deadline);
+        const auto pidReply = await<xcb_get_property_reply_t>(c, pid, deadline);
+        const auto extentsReply = await<xcb_get_property_reply_t>(c, extents, deadline);
+        const auto typesReply = await<xcb_get_property_reply_t>(c, types, deadline);
+        const auto statesReply = await<xcb_get_property_reply_t>(c, states, deadline);
+        const auto alphaReply = await<xcb_get_property_reply_t>(c, alpha, deadline);
+        const auto netNameReply = await<xcb_get_property_reply_t>(c, netName, deadline);
+        const auto nameReply = await<xcb_get_property_reply_t>(c, name, deadline);
+        const auto classReply = await<xcb_get_property_reply_t>(c, wmClass, deadline);
+        const auto transientReply = await<xcb_get_property_reply_t>(c, transient, deadline);
+        const auto hintsReply = await<xcb_get_property_reply_t>(c, hints, deadline);
+        const auto stateReply = await<xcb_get_property_reply_t>(c, state, deadline);
+
+        for (bool late : {g.late, p.late, a.late, pidReply.late, extentsReply.late, typesReply.late,
+                          statesReply.late, alphaReply.late, netNameReply.late, nameReply.late,
+                          classReply.late, transientReply.late, hintsReply.late, stateReply.late})
+            if (late)
+                return timedOut();
+        if (!g.reply || !p.reply || !a.reply)
+            return fail(AccessError::Kind::invalidElement, "The window no longer exists.");
+
+        X11Window w;
+        w.id = id;
+        if (const auto values = cardinals(pidReply.reply.get()); !values.empty())
+            w.pid = static_cast<int32_t>(values[0]);
+        uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        // Any client may set its own extents; values no screen could hold are ignored.
+        if (const auto values = cardinals(extentsReply.reply.get());
+            values.size() >= 4 && std::max({values[0], values[1], values[2], values[3]}) <= 0xFFFF) {
+            left = values[0];
+            right = values[1];
+            top = values[2];
+            bottom = values[3];
+        }
+        // translate_coordinates gives the interior origin; the border and the decoration lie outside it.
+        const double border = g.reply->border_width;
+        w.frame =
+            Rect{p.reply->dst_x - border - left - origin.x, p.reply->dst_y - border - top - origin.y,
+                 g.reply->width + 2 * border + left + right, g.reply->height + 2 * border + top + bottom};
+        w.viewable = a.reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        w.managed = !a.reply->override_redirect;
+        if (const auto values = cardinals(stateReply.reply.get()); values.empty() || values[0] == 0)
+            w.managed = false; // the window manager sets WM_STATE on every window it manages
+
+        const bool isTransient = !cardinals(transientReply.reply.get()).empty();
+        w.type = isTransient ? X11Window::Type::dialog : X11Window::Type::normal;
+        const std::map<xcb_atom_t, X11Window::Type> typeOf = {
+            {ewmh._NET_WM_WINDOW_TYPE_NORMAL, X11Window::Type::normal},
+            {ewmh._NET_WM_WINDOW_TYPE_DIALOG, X11Window::Type::dialog},
+            {ewmh._NET_WM_WINDOW_TYPE_UTILITY, X11Window::Type::utility},
+            {ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, X11Window::Type::toolbar},
+            {ewmh._NET_WM_WINDOW_TYPE_MENU, X11Window::Type::menu},
+            {ewmh._NET_WM_WINDOW_TYPE_SPLASH, X11Window::Type::splash},
+            {ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_TOOLTIP, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_COMBO, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_DND, X11Window::Type::popup},
+            {ewmh._NET_WM_WINDOW_TYPE_DOCK, X11Window::Type::dock},
+            {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, X11Window::Type::desktop},
+        };
+        // The first type this code knows wins; the list is in order of preference.
+        for (uint32_t atom : cardinals(typesReply.reply.get()))
+            if (const auto it = typeOf.find(atom); it != typeOf.end()) {
+                w.type = it->second;
+                break;
+            }
+        for (uint32_t atom : cardinals(statesReply.reply.get())) {
+            w.hidden |= atom == ewmh._NET_WM_STATE_HIDDEN;
+            w.fullScreen |= atom == ewmh._NET_WM_STATE_FULLSCREEN;
+            w.modal |= atom == ewmh._NET_WM_STATE_MODAL;
+            w.above |= atom == ewmh._NET_WM_STATE_ABOVE;
+            w.skipTaskbar |= atom == ewmh._NET_WM_STATE_SKIP_TASKBAR;
+        }
+        if (const auto values = cardinals(alphaReply.reply.get()); !values.empty())
+            w.alpha = static_cast<double>(values[0]) / 0xffffffffu;
+        if (auto title = text(netNameReply.reply.get()))
+            w.title = std::move(*title);
+        else if (auto plain = text(nameReply.reply.get()))
+            w.title = std::move(*plain);
+        // WM_CLASS is "instance\0class\0"; parsed here because the value need not end in a NUL.
+        if (const auto names = text(classReply.reply.get())) {
+            const std::size_t split = names->find('\0');
+            if (split != std::string::npos) {
+                const std::size_t end = names->find('\0', split + 1);
+                w.className = names->substr(split + 1, end == std::string::npos ? end : end - split - 1);
+            }
+        }
+        if (hintsReply.reply) {
+            xcb_size_hints_t size{};
+            if (xcb_icccm_get_wm_size_hints_from_reply(&size, hintsReply.reply.get())) {
+                const uint32_t both = XCB_ICCCM_SIZE_HINT_P_MIN_SIZE | XCB_ICCCM_SIZE_HINT_P_MAX_SIZE;
+                w.fixedSize = (size.flags & both) == both && size.min_width == size.max_width &&
+                              size.min_height == size.max_height;
+            }
+        }
+        return w;
+    }
+};
+
+X11Connection::X11Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
+X11Connection::~X11Connection() = default;
+
+std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
+    auto state = std::make_unique<State>();
+    int screenNumber = 0;
+    state->c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (!state->c || xcb_connection_has_error(state->c))
+        return nullptr;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(state->c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return nullptr;
+    state->root = screens.data->root;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(state->c, &state->ewmh);
+    if (!xcb_ewmh_init_atoms_replies(&state->ewmh, cookies, nullptr)) {
+        // A failed init has already wiped the connection's atoms; the state must not wipe them again.
+        state->ewmh = {};
+        return nullptr;
+    }
+    state->wmState = state->intern("WM_STATE");
+    state->opacity = state->intern("_NET_WM_WINDOW_OPACITY");
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(state->c, &xcb_randr_id);
+    if (extension && extension->present) {
+        Reply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(state->c, xcb_randr_query_version(state->c, 1, 5), nullptr));
+        state->randr = version && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 5));
+    }
+    return std::unique_ptr<X11Connection>(new X11Connection(std::move(state)));
+}
+
+X11Connection::Deadline X11Connection::after(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+AccessResult<Point> X11Connection::origin(Deadline deadline) const {
+    return state_->origin(deadline);
+}
+
+AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) const {
+    State& s = *state_;
+    xcb_connection_t* c = s.c;
+    s.drainEvents();
+    const unsigned int tree = xcb_query_tree(c, s.root).sequence;
+    const unsigned int clients = s.property(s.root, s.ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 1 << 16);
+    const auto origin = s.origin(deadline);
+    const auto treeReply = await<xcb_query_tree_reply_t>(c, tree, deadline);
+    const auto clientReply = await<xcb_get_property_reply_t>(c, clients, deadline);
+    if (!origin)
+        return origin.error();
+    if (treeReply.late || clientReply.late)
+        return timedOut();
+    if (!treeReply.reply)
+        return fail(AccessError::Kind::failure, "The X server gave no window tree.");
+    const auto* children = xcb_query_tree_children(treeReply.reply.get());
+    const std::vector<xcb_window_t> toplevels(
+        children, children + xcb_query_tree_children_length(treeReply.reply.get()));
+    const std::vector<uint32_t> managed = cardinals(clientReply.reply.get());
+
+    // A reparenting window manager puts each client inside a frame: walk up to the root's child.
+    std::map<xcb_window_t, xcb_window_t> frameOf;               // top-level → client
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client → current ancestor
+    const std::set<xcb_window_t> top(toplevels.begin(), toplevels.end());
+    for (uint32_t client : managed) {
+        if (top.contains(client))
+            frameOf[client] = client;
+        else
+            walking.emplace_back(client, client);
+    }
+    for (int level = 0; level < 8 && !walking.empty(); ++level) {
+        std::vector<unsigned int> asks;
+        for (const auto& [client, at] : walking)
+            asks.push_back(xcb_query_tree(c, at).sequence);
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+        for (std::size_t i = 0; i < walking.size(); ++i) {
+            const auto got = await<xcb_query_tree_reply_t>(c, asks[i], deadline);
+            if (got.late) {
+                // Replies still owed would otherwise be kept by xcb for the connection's life.
+                for (std::size_t k = i + 1; k < asks.size(); ++k)
+                    xcb_discard_reply(c, asks[k]);
+                return timedOut();
+            }
+            if (!got.reply)
+                continue; // gone meanwhile
+            const xcb_window_t parent = got.reply->parent;
+            if (parent == s.root)
+                frameOf[walking[i].second] = walking[i].first;
+            else if (parent != XCB_WINDOW_NONE)
+                next.emplace_back(walking[i].first, parent);
+        }
+        walking = std::move(next);
+    }
+
+    // Override-redirect windows are no clients but are drawn all the same; list those with an owner.
+    std::vector<unsigned int> attributeAsks;
+    for (xcb_window_t w : toplevels)
+        attributeAsks.push_back(frameOf.contains(w) ? 0 : xcb_get_window_attributes(c, w).sequence);
+
+    // The loop runs downwards, so at an early return the asks below i are still owed.
+    const auto discardBelow = [&](std::size_t i) {
+        for (std::size_t k = 0; k < i; ++k)
+            if (attributeAsks[k])
+                xcb_discard_reply(c, attributeAsks[k]);
+    };
+    std::vector<X11Window> result;
+    for (std::size_t i = toplevels.size(); i-- > 0;) {
+        const xcb_window_t toplevel = toplevels[i];
+        if (const auto it = frameOf.find(toplevel); it != frameOf.end()) {
+            auto window = s.read(it->second, *origin, deadline);
+            if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
+                discardBelow(i);
+                return window.error();
+            }
+            if (window) {
+                X11Window w = *window;
+                w.managed = true;
+                result.push_back(std::move(w));
+            }
+            continue;
+        }
+        const auto got = await<xcb_get_window_attributes_reply_t>(c, attributeAsks[i], deadline);
+        if (got.late) {
+            discardBelow(i);
+            return timedOut();
+        }
+        if (!got.reply || !got.reply->override_redirect || got.reply->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        auto window = s.read(toplevel, *origin, deadline);
+        if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
+            discardBelow(i);
+            return window.error();
+        }
+        if (window && window->pid) {
+            X11Window w = *window;
+            w.managed = false;
+            result.push_back(std::move(w));
+        }
+    }
+    return result;
+}
+
+AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) const {
+    const auto origin = state_->origin(deadline);
+    if (!origin)
+        return origin.error();
+    return state_->read(id, *origin, deadline);
+}
+
+std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point> position,
+                                                std::optional<Size> size, Deadline deadline) {
+    State& s = *state_;
+    const auto origin = s.origin(deadline);
+    if (!origin)
+        return origin.error();
+    const auto before = s.read(id, *origin, deadline);
+    if (!before)
+        return before.error();
+    // Geometry of the client inside its frame, from the frame and the client's own interior size.
+    const auto g =
+        await<xcb_get_geometry_reply_t>(state_->c, xcb_get_geometry(state_->c, id).sequence, deadline);
+    const auto p = await<xcb_translate_coordinates_reply_t>(
+        state_->c, xcb_translate_coordinates(state_->c, id, s.root, 0, 0).sequence, deadline);
+    if (g.late || p.late)
+        return timedOut();
+    if (!g.reply || !p.reply)
+        return fail(AccessError::Kind::invalidElement, "The window no longer exists.");
+    const double insetLeft = p.reply->dst_x - origin->x - before->frame.x;
+    const double insetTop = p.reply->dst_y - origin->y - before->frame.y;
+    const double extraWidth = before->frame.width - g.reply->width;
+    const double extraHeight = before->frame.height - g.reply->height;
+
+    Rect wanted = before->frame;
+    uint32_t flags = 0;
+    int32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+    // X11 coordinates are 16-bit; anything beyond is refused before it is converted.
+    const auto fits = [](double v) { return std::isfinite(v) && v >= -32768 && v <= 32767; };
+    if (position) {
+        if (!fits(position->x + origin->x + insetLeft) || !fits(position->y + origin->y + insetTop))
+            return fail(AccessError::Kind::illegalArgument, "The position is outside the screen's range.");
+        x = static_cast<int32_t>(std::floor(position->x + origin->x + insetLeft));
+        y = static_cast<int32_t>(std::floor(position->y + origin->y + insetTop));
+        wanted.x = x - origin->x - insetLeft;
+        wanted.y = y - origin->y - insetTop;
+        flags |= (1u << 8) | (1u << 9);
+    }
+    if (size) {
+        if (!(size->width > extraWidth) || !(size->height > extraHeight))
+            return fail(AccessError::Kind::illegalArgument, "The size leaves no room for the window.");
+        if (!(size->width - extraWidth <= 65535) || !(size->height - extraHeight <= 65535))
+            return fail(AccessError::Kind::illegalArgument, "The size is outside the screen's range.");
+        width = static_cast<uint32_t>(std::floor(size->width - extraWidth));
+        height = static_cast<uint32_t>(std::floor(size->height - extraHeight));
+        wanted.width = width + extraWidth;
+        wanted.height = height + extraHeight;
+        flags |= (1u << 10) | (1u << 11);
+    }
+    if (!flags || wanted == before->frame)
+        return std::nullopt;
+    // Static gravity: x and y place the client's interior, so the decoration's size is ours to add.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = s.ewmh._NET_MOVERESIZE_WINDOW;
+    message.data.data32[0] = XCB_GRAVITY_STATIC | flags | (2u << 12); // source: a tool, not the client
+    message.data.data32[1] = static_cast<uint32_t>(x);
+    message.data.data32[2] = static_cast<uint32_t>(y);
+    message.data.data32[3] = width;
+    message.data.data32[4] = height;
+    xcb_send_event(state_->c, 0, s.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(state_->c);
+
+    Rect last = before->frame;
+    for (auto pause = std::chrono::milliseconds(1);;
+         pause = std::min(pause * 2, std::chrono::milliseconds(8))) {
+        const auto now = s.read(id, *origin, deadline);
+        if (!now && now.error().kind == AccessError::Kind::invalidElement)
+            return now.error();
+        if (now) {
+            last = now->frame;
+            if (last == wanted)
+                return std::nullopt;
+        }
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(pause);
+    }
+    // The window manager may have adjusted the request; a change shows that it took it.
+    if (last != before->frame)
+        return std::nullopt;
+    return timedOut();
+}
+
+AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
+    const auto origin = state_->origin(deadline);
+    if (!origin)
+        return origin.error();
+    const auto got = await<xcb_query_pointer_reply_t>(
+        state_->c, xcb_query_pointer(state_->c, state_->root).sequence, deadline);
+    if (got.late)
+        return timedOut();
+    if (!got.reply)
+        return fail(AccessError::Kind::failure, "The X server gave no pointer position.");
+    return Point{got.reply->root_x - origin->x, got.reply->root_y - origin->y};
+}
+
+AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadline) const {
+    const State& s = *state_;
+    const auto got = await<xcb_get_property_reply_t>(
+        state_->c, s.property(s.root, s.ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW), deadline);
+    if (got.late)
+        return timedOut();
+    const auto values = cardinals(got.reply.get());
+    if (values.empty() || values[0] == XCB_WINDOW_NONE)
+        return std::optional<uint32_t>();
+    return std::optional<uint32_t>(values[0]);
+}
+
+void X11Connection::watchActiveWindow() {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(state_->c, state_->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(state_->c);
+}
+
+int X11Connection::descriptor() const {
+    return xcb_get_file_descriptor(state_->c);
+}
+
+bool X11Connection::activeWindowChanged() {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(state_->c)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            changed |= property->atom == state_->ewmh._NET_ACTIVE_WINDOW;
+        }
+        std::free(event);
+    }
+    return changed;
+}
+
+} // namespace lumaro
