@@ -2,8 +2,8 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Posix/FileIdentity.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/LocalListener.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,20 +54,18 @@ public:
     /// Writes `data` and one line feed, stopping silently at the first failed write.
     static void send(std::string_view data, int fd);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return listener_->path(); }
 
 private:
-    AgentBridge(int listener, std::string path, FileIdentity identity, Options options, Handler handle,
-                Post post, int wakeRead, int wakeWrite);
+    AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
+                int wakeRead, int wakeWrite);
     void serve();
     void serveOne();
     /// The request line without its line feed; nothing when the connection ended or timed out first;
     /// a line longer than the limit comes back as more than `lineLimit` bytes.
     std::optional<std::string> readLine(int fd) const;
 
-    int listener_;
-    std::string path_;
-    FileIdentity identity_;
+    std::unique_ptr<LocalListener> listener_;
     Options options_;
     Handler handle_;
     Post post_;
