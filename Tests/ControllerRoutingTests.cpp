@@ -57,7 +57,7 @@ protected:
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
         auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
         auto controller =
-            std::make_unique<Controller>(switches, displays, std::move(lock),
+            std::make_unique<Controller>(switches, displays, std::move(lock), trust, trust,
                                          DesktopServices{desktop, desktop, desktop, trust, trust, switches});
         controller->applicationDidFinishLaunching();
         return controller;
