@@ -7,7 +7,7 @@
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
-#include "Inventory/NativeWindows.h"
+#include "Native/NativeWindows.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
