@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(SetupModelBetaTest, AFirstCheckReadsBothCliesAndChangesNothing) {
+TEST_F(SetupModelBetaTest, AFirstCheckReadsBothClisAndChangesNothing) {
     EXPECT_TRUE(model.states.empty()) << "no state before the first run";
     QSignalSpy changes(&model, &SetupModelBeta::changed);
     model.configure({}, true);

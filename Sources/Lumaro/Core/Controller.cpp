@@ -2,13 +2,18 @@
 #include "Core/Controller.h"
 
 #include "Bridge/StatusReply.h"
+#include "HomeFolder.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusLine.h"
 #include "Posix/Language.h"
 #include "Posix/SystemLog.h"
+#include "Setup/BetaSetup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -42,16 +47,22 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
                        const SystemVersionSource& system, std::optional<DesktopServices> desktop,
                        QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), trust(trust), system(system), desktop(std::move(desktop)),
-      agentWindows(displays), bridgeCheck(switches.bridgeCheck), owner(Uuid::random()),
-      german(Language::german()), overviewCheck(switches.overviewCheck), checking(switches.checking),
-      menuCheck(switches.menuCheck) {
+      displays(displays), lock(std::move(lock)), trust(trust), system(system),
+      bundles(std::make_shared<PlistBundleReader>()),
+      registry(bundles), access{registry, bundles, executables,     trust,
+                                system,   shell,   this->arguments, HomeFolder::path()},
+      desktop(std::move(desktop)), agentWindows(displays), bridgeCheck(switches.bridgeCheck),
+      owner(Uuid::random()), german(Language::german()), overviewCheck(switches.overviewCheck),
+      checking(switches.checking), menuCheck(switches.menuCheck) {
+    beta = std::make_unique<SetupModelBeta>(mainLoop);
     if (this->desktop)
         native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
 }
 
 Controller::~Controller() {
     applicationWillTerminate();
+    // A top-level window has no parent to take it along; its view needs the setup model, which goes next.
+    delete setupWindow.data();
 }
 
 std::unique_ptr<Defaults> Controller::preferences() const {
@@ -139,6 +150,7 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
+    showSetup();
     return true;
 }
 
@@ -256,8 +268,10 @@ MenuContent Controller::menu() {
         self->update();
     };
     content.grant = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->showAccess();
     };
     content.setup = [self] {
         if (self)
@@ -275,14 +289,67 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
+    if (setupWindow && setupWindow->isVisible())
+        fillSetup();
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())
         pop.replace(new MenuView(menu()));
 }
 
+void Controller::fillSetup() {
+    const MenuContent rows = menu();
+    beta->displays = rows.displays;
+    const bool listed = selected && std::ranges::any_of(rows.displays, [this](const TargetChoice& c) {
+                            return c.available && c.id == *selected;
+                        });
+    beta->selected = listed ? selected : std::nullopt;
+    beta->publish();
+}
+
 void Controller::showSetup() {
     pop.close();
+    fillSetup();
+    QPointer<Controller> self(this);
+    beta->choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
+    beta->access = [self] {
+        if (self)
+            self->showAccess();
+    };
+    beta->configure({}, true);
+    if (!setupWindow) {
+        auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                Qt::WindowMinMaxButtonsHint);
+        window->setObjectName("setupWindow");
+        window->setWindowTitle(QString::fromUtf8(german ? "Lumaro – Agenten" : "Lumaro – Agents"));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new BetaSetup(*beta, german, window));
+        window->setMinimumSize(550, 500);
+        window->resize(590, 590);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        setupWindow = window;
+    }
+    setupWindow->show();
+    setupWindow->raise();
+    setupWindow->activateWindow();
+}
+
+void Controller::showAccess() {
+    if (!accessWindow) {
+        const AccessServices& services = access;
+        accessWindow = std::make_unique<AccessWindow>(
+            german, [&services] { return services.discover(); },
+            [&services](const std::vector<std::string>& ids) { services.prompt(ids); }, services, mainLoop);
+    }
+    accessWindow->show(false);
 }
 
 void Controller::changed() {

@@ -4,20 +4,27 @@
 #include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
-#include "Native/NativeWindows.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
+#include "Native/NativeWindows.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/ProcRunningExecutables.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
+#include "Qt/QtDesktopShell.h"
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
+#include "Setup/AccessServices.h"
+#include "Setup/AccessWindow.h"
+#include "Setup/SetupModelBeta.h"
 #include "SystemVersionSource.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
@@ -76,6 +83,9 @@ public:
     void showMenu();
     void update();
     void showSetup();
+    /// Opens the app-access window, or rescans and raises the open one; for the menu, the setup window and
+    /// the overview.
+    void showAccess();
     void changed();
 
     // Read access for the views and tests.
@@ -87,6 +97,11 @@ public:
     AgentWindows& previews() { return agentWindows; }
     /// Nothing without desktop services.
     NativeWindows* nativeWindows() const { return native.get(); }
+    SetupModelBeta& setupModel() { return *beta; }
+    /// Nothing until the setup window was first shown.
+    QWidget* setupWindowWidget() const { return setupWindow; }
+    /// Nothing until app access was first asked for.
+    AccessWindow* accessWindowController() const { return accessWindow.get(); }
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -99,6 +114,14 @@ private:
     const SystemVersionSource& system;
 
     QtMainLoop mainLoop;
+    std::unique_ptr<SetupModelBeta> beta;
+    QPointer<QWidget> setupWindow;
+    std::shared_ptr<PlistBundleReader> bundles;
+    BundleRegistry registry;
+    ProcRunningExecutables executables;
+    QtDesktopShell shell;
+    AccessServices access;
+    std::unique_ptr<AccessWindow> accessWindow;
     std::optional<DesktopServices> desktop;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
@@ -119,6 +142,9 @@ private:
     const bool menuCheck;
 
     bool terminated = false;
+
+    /// The setup model's display rows and choice from the menu's rows.
+    void fillSetup();
 };
 
 } // namespace lumaro
