@@ -47,8 +47,8 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
                        const SystemVersionSource& system, std::optional<DesktopServices> desktop,
                        QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), trust(trust), system(system),
-      bundles(std::make_shared<PlistBundleReader>()),
+      defaults(std::make_unique<Defaults>(switches.suite())), displays(displays), lock(std::move(lock)),
+      trust(trust), system(system), bundles(std::make_shared<PlistBundleReader>()),
       registry(bundles), access{registry, bundles, executables,     trust,
                                 system,   shell,   this->arguments, HomeFolder::path()},
       desktop(std::move(desktop)), agentWindows(displays), bridgeCheck(switches.bridgeCheck),
@@ -63,10 +63,6 @@ Controller::~Controller() {
     applicationWillTerminate();
     // A top-level window has no parent to take it along; its view needs the setup model, which goes next.
     delete setupWindow.data();
-}
-
-std::unique_ptr<Defaults> Controller::preferences() const {
-    return std::make_unique<Defaults>(switches.suite());
 }
 
 void Controller::applicationDidFinishLaunching() {
@@ -127,10 +123,10 @@ void Controller::applicationDidFinishLaunching() {
         if (!bridge)
             SystemLog::error(unavailableLog);
         if (!bridgeCheck) {
-            auto defaults = preferences();
-            if (!defaults->flag("launchedBefore")) {
+            Defaults* store = preferences();
+            if (!store->flag("launchedBefore")) {
                 // Stored also when the window stays closed, so an agent's first start never shows it later.
-                defaults->set("launchedBefore", true);
+                store->set("launchedBefore", true);
                 if (!switches.agentLaunch)
                     showSetup();
             }
