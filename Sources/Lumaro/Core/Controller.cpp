@@ -74,7 +74,10 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
-    // The overview's choice callback is installed here once the overview exists.
+    workspace().model.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
 
     if (!switches.selfCheck()) {
         if (native) {
@@ -146,7 +149,8 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
-    // The overview window is synced and shown here once it exists.
+    workspace().sync(selected, busy());
+    workspace().show(false);
     return true;
 }
 
@@ -251,9 +255,11 @@ MenuContent Controller::menu() {
         QCoreApplication::quit();
     };
     content.overview = [self] {
-        if (self)
-            self->pop.close();
-        // The overview window is synced and shown here once it exists.
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().sync(self->selected, self->busy());
+        self->workspace().show(self->overviewCheck);
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -271,15 +277,22 @@ MenuContent Controller::menu() {
         self->update();
     };
     content.grant = [self] {
-        if (self)
-            self->pop.close();
-        // The app-access setup opens here once it exists.
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().model.permission();
     };
     content.setup = [self] {
         if (self)
             self->showSetup();
     };
     return content;
+}
+
+Workspace& Controller::workspace() {
+    if (!workspace_)
+        workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+    return *workspace_;
 }
 
 void Controller::showMenu() {
@@ -291,7 +304,9 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
-    // The setup window's model and the overview are refreshed here once they exist.
+    // The setup window's model is refreshed here once it exists.
+    if (workspace_)
+        workspace_->sync(selected, busy());
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())

@@ -10,6 +10,7 @@
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
@@ -86,6 +87,8 @@ public:
     AgentWindows& previews() { return agentWindows; }
     /// Nothing without desktop services.
     NativeWindows* nativeWindows() const { return native.get(); }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -127,6 +130,7 @@ private:
     bool failed = false;
 
     bool terminated = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro
