@@ -2,8 +2,6 @@
 #include "Bridge/AgentBridge.h"
 
 #include "HomeFolder.h"
-#include "Posix/PeerCredentials.h"
-#include "SocketAddress.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,26 +37,6 @@ timeval toTimeval(std::chrono::milliseconds d) {
     return t;
 }
 
-/// Binds `fd` to `path`; when a dead instance left its socket there, removes it and binds again.
-bool bindRecovering(int fd, const std::string& path, const SocketAddress& address) {
-    if (bind(fd, address.get(), SocketAddress::length) == 0)
-        return true;
-    if (errno != EADDRINUSE)
-        return false;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    // Only a refused connection proves nobody serves there; a live instance keeps its socket.
-    const bool stale = connect(probe, address.get(), SocketAddress::length) != 0 && errno == ECONNREFUSED;
-    close(probe);
-    if (!stale || unlink(path.c_str()) != 0)
-        return false;
-    return bind(fd, address.get(), SocketAddress::length) == 0;
-}
-
 } // namespace
 
 std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Options options, Handler handle,
@@ -79,43 +57,26 @@ std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Option
         return nullptr;
     }
     const std::string path = folder + (options.check ? "/check.sock" : "/app.sock");
-    const auto address = SocketAddress::make(path);
-    if (!address) {
-        error = ENAMETOOLONG;
+    int failed = 0;
+    auto listener = LocalListener::listen(path, LocalListener::Existing::replaceStale, 8, failed);
+    if (!listener) {
+        error = failed == ENAMETOOLONG || failed == EMFILE ? failed : EADDRINUSE;
         return nullptr;
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        error = EMFILE;
-        return nullptr;
-    }
-    std::optional<FileIdentity> identity;
-    bool ready = bindRecovering(fd, path, *address);
-    if (ready) {
-        identity = FileIdentity::of(path);
-        ready = identity && chmod(path.c_str(), 0600) == 0 && listen(fd, 8) == 0;
-        if (!ready && identity)
-            identity->removeIfStill(path);
     }
     int wake[2] = {-1, -1};
-    if (ready && pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        identity->removeIfStill(path);
-        ready = false;
-    }
-    if (!ready) {
-        close(fd);
-        error = EADDRINUSE;
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = EMFILE;
         return nullptr;
     }
     error = 0;
     return std::unique_ptr<AgentBridge>(
-        new AgentBridge(fd, path, *identity, options, std::move(handle), std::move(post), wake[0], wake[1]));
+        new AgentBridge(std::move(listener), options, std::move(handle), std::move(post), wake[0], wake[1]));
 }
 
-AgentBridge::AgentBridge(int listener, std::string path, FileIdentity identity, Options options,
-                         Handler handle, Post post, int wakeRead, int wakeWrite)
-    : listener_(listener), path_(std::move(path)), identity_(identity), options_(options),
-      handle_(std::move(handle)), post_(std::move(post)), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {
+AgentBridge::AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
+                         int wakeRead, int wakeWrite)
+    : listener_(std::move(listener)), options_(options), handle_(std::move(handle)), post_(std::move(post)),
+      wakeRead_(wakeRead), wakeWrite_(wakeWrite) {
     queue_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "Lumaro.bridge");
         serve();
@@ -126,15 +87,14 @@ AgentBridge::~AgentBridge() {
     const char byte = 1;
     [[maybe_unused]] ssize_t ignored = write(wakeWrite_, &byte, 1);
     queue_.join();
-    close(listener_);
+    listener_.reset();
     close(wakeRead_);
     close(wakeWrite_);
-    identity_.removeIfStill(path_);
 }
 
 void AgentBridge::serve() {
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        pollfd fds[2] = {{listener_->descriptor(), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -148,12 +108,13 @@ void AgentBridge::serve() {
 }
 
 void AgentBridge::serveOne() {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    const auto accepted = listener_->accept();
+    if (!accepted)
         return;
+    const int fd = accepted->fd;
     auto connection = std::make_shared<Connection>(fd);
-    const auto peer = PeerCredentials::of(fd);
-    if (!peer || peer->uid != geteuid() || peer->pid < 1)
+    const auto peer = accepted->peer;
+    if (peer.pid < 1)
         return;
     const timeval limit = toTimeval(options_.timeout);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -169,11 +130,17 @@ void AgentBridge::serveOne() {
         send(invalidReply, fd);
         return;
     }
-    Reply reply = [connection](std::string data) {
+    Reply reply = [connection](nlohmann::json value) {
+        std::string data;
+        try {
+            data = value.dump();
+        } catch (const nlohmann::json::exception&) {
+            return; // text that is not UTF-8 cannot be written
+        }
         // Replies leave from their own thread so a slow peer blocks neither the main thread nor the queue.
         std::thread([connection, data = std::move(data)] { send(data, connection->fd()); }).detach();
     };
-    post_([handle = handle_, request = std::move(*request), pid = peer->pid,
+    post_([handle = handle_, request = std::move(*request), pid = peer.pid,
            reply = std::move(reply)]() mutable { handle(std::move(request), pid, std::move(reply)); });
 }
 

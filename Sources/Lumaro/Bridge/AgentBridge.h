@@ -2,8 +2,10 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Posix/FileIdentity.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/LocalListener.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -25,9 +27,9 @@ public:
     /// The longest accepted line: 16000 bytes of JSON and its line feed.
     static constexpr std::size_t lineLimit = 16001;
 
-    /// Takes the reply data (without line feed); call once, from any thread. Dropping it unused closes
-    /// the connection without a reply.
-    using Reply = std::function<void(std::string data)>;
+    /// Takes the reply value, serialised once at the socket; call once, from any thread. Dropping it
+    /// unused, or a value that cannot be written (text that is not UTF-8), closes without a reply.
+    using Reply = std::function<void(nlohmann::json value)>;
     /// Runs on the main thread for every valid request with the peer's process id.
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
@@ -54,20 +56,18 @@ public:
     /// Writes `data` and one line feed, stopping silently at the first failed write.
     static void send(std::string_view data, int fd);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return listener_->path(); }
 
 private:
-    AgentBridge(int listener, std::string path, FileIdentity identity, Options options, Handler handle,
-                Post post, int wakeRead, int wakeWrite);
+    AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
+                int wakeRead, int wakeWrite);
     void serve();
     void serveOne();
     /// The request line without its line feed; nothing when the connection ended or timed out first;
     /// a line longer than the limit comes back as more than `lineLimit` bytes.
     std::optional<std::string> readLine(int fd) const;
 
-    int listener_;
-    std::string path_;
-    FileIdentity identity_;
+    std::unique_ptr<LocalListener> listener_;
     Options options_;
     Handler handle_;
     Post post_;
