@@ -85,6 +85,9 @@ TEST_F(ControllerSetupTest, TheMenuAndTheSetupWindowOpenTheirWindows) {
     access->close();
     controller->setupModel().access();
     EXPECT_TRUE(shown(controller->accessWindowController()->window()));
+    controller->accessWindowController()->window()->close();
+    controller->workspace().model.permission();
+    EXPECT_TRUE(shown(controller->accessWindowController()->window())) << "the overview's button";
 }
 
 TEST_F(ControllerSetupTest, TheAccessWindowAsksTheTrustHandedIn) {
@@ -95,13 +98,6 @@ TEST_F(ControllerSetupTest, TheAccessWindowAsksTheTrustHandedIn) {
     SetupModel* model = controller->accessWindowController()->model();
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->selection.snapshot.targeted);
-}
-
-TEST_F(ControllerSetupTest, ASecondStartShowsTheSetupWindow) {
-    Defaults("app.lumaro.Lumaro").set("launchedBefore", true);
-    auto controller = launch();
-    EXPECT_TRUE(controller->applicationShouldHandleReopen());
-    EXPECT_TRUE(shown(controller->setupWindowWidget()));
 }
 
 TEST_F(ControllerSetupTest, TheSetupPickerChoosesThroughTheControllerAndFollowsItsChoice) {

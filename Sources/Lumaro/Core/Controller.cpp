@@ -77,6 +77,10 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
+    workspace().model.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
 
     if (!switches.selfCheck()) {
         if (native) {
@@ -146,7 +150,8 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
-    showSetup();
+    workspace().sync(selected, busy());
+    workspace().show(false);
     return true;
 }
 
@@ -245,8 +250,11 @@ MenuContent Controller::menu() {
     };
     content.quit = [] { QCoreApplication::quit(); };
     content.overview = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().sync(self->selected, self->busy());
+        self->workspace().show(self->overviewCheck);
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -267,13 +275,25 @@ MenuContent Controller::menu() {
         if (!self)
             return;
         self->pop.close();
-        self->showAccess();
+        self->workspace().model.permission();
     };
     content.setup = [self] {
         if (self)
             self->showSetup();
     };
     return content;
+}
+
+Workspace& Controller::workspace() {
+    if (!workspace_) {
+        workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+        QPointer<Controller> self(this);
+        workspace_->showAccess = [self] {
+            if (self)
+                self->showAccess();
+        };
+    }
+    return *workspace_;
 }
 
 void Controller::showMenu() {
@@ -287,6 +307,8 @@ void Controller::showMenu() {
 void Controller::update() {
     if (setupWindow && setupWindow->isVisible())
         fillSetup();
+    if (workspace_)
+        workspace_->sync(selected, busy());
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())
@@ -313,7 +335,7 @@ void Controller::showSetup() {
     };
     beta->access = [self] {
         if (self)
-            self->showAccess();
+            self->workspace().model.permission();
     };
     beta->configure({}, true);
     if (!setupWindow) {

@@ -13,6 +13,7 @@
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
 #include "Native/NativeWindows.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/ProcRunningExecutables.h"
 #include "Preview/AgentWindows.h"
@@ -102,6 +103,8 @@ public:
     QWidget* setupWindowWidget() const { return setupWindow; }
     /// Nothing until app access was first asked for.
     AccessWindow* accessWindowController() const { return accessWindow.get(); }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -146,6 +149,7 @@ private:
 
     /// The setup model's display rows and choice from the menu's rows.
     void fillSetup();
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro
