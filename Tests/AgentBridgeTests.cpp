@@ -60,7 +60,7 @@ protected:
                 std::lock_guard guard(mutex);
                 handled.emplace_back(request, peer);
             }
-            reply(R"({"ok":true,"peer":)" + std::to_string(peer) + "}");
+            reply(nlohmann::json{{"ok", true}, {"peer", peer}});
         };
         // The test has no main loop: the handler runs on the caller's thread.
         AgentBridge::Post inline_ = [](std::function<void()> f) { f(); };

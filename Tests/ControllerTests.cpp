@@ -1,5 +1,6 @@
 // The controller on fake screens: start-up by mode, the AI-display choice, the menu, dispatch and quitting.
 #include "Core/Controller.h"
+#include "Fakes/FakeAccessTrust.h"
 #include "Fakes/FakeDisplaySource.h"
 #include "HomeFolder.h"
 #include "Menu/MenuView.h"
@@ -80,16 +81,18 @@ protected:
     std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
         switches.insert(switches.begin(), "Lumaro");
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
-        auto controller =
-            std::make_unique<Controller>(switches, *source, lock(check ? "check.lock" : "app.lock"));
+        auto controller = std::make_unique<Controller>(switches, *source,
+                                                       lock(check ? "check.lock" : "app.lock"), trust, trust);
         controller->applicationDidFinishLaunching();
         return controller;
     }
 
     Defaults standard() { return Defaults("app.lumaro.Lumaro"); }
 
+    test::FakeAccessTrust trust;
+
     static json call(Controller& controller, const AgentRequest& r) {
-        return json::parse(QCoro::waitFor(controller.dispatch(r, getpid())));
+        return QCoro::waitFor(controller.dispatch(r, getpid()));
     }
 };
 
@@ -117,6 +120,14 @@ TEST_F(ControllerTest, MenuRowsFromAScreenFileMarkDuplicatesAndSmallDisplaysUnav
     ScopedEnv german("LANGUAGE", "de");
     auto inGerman = launch({"--verify-menu"});
     EXPECT_EQ(inGerman->menu().displays[0].detail, "Nicht verfügbar");
+}
+
+TEST_F(ControllerTest, TheMenuShowsTheScopeOfTheInjectedTrust) {
+    useScreenFile(lumaro::test::ScreenFixture::standard);
+    auto controller = launch();
+    EXPECT_EQ(controller->menu().scope, WindowAccess::all);
+    trust.process = false;
+    EXPECT_EQ(controller->menu().scope, WindowAccess::none) << "asked afresh, of the trust handed in";
 }
 
 TEST_F(ControllerTest, WatchDestinationFromAScreenFileIsInDesktopCoordinates) {

@@ -130,7 +130,13 @@ void AgentBridge::serveOne() {
         send(invalidReply, fd);
         return;
     }
-    Reply reply = [connection](std::string data) {
+    Reply reply = [connection](nlohmann::json value) {
+        std::string data;
+        try {
+            data = value.dump();
+        } catch (const nlohmann::json::exception&) {
+            return; // text that is not UTF-8 cannot be written
+        }
         // Replies leave from their own thread so a slow peer blocks neither the main thread nor the queue.
         std::thread([connection, data = std::move(data)] { send(data, connection->fd()); }).detach();
     };

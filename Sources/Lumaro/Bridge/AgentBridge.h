@@ -5,6 +5,8 @@
 #include "Posix/InstanceLock.h"
 #include "Posix/LocalListener.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,9 +27,9 @@ public:
     /// The longest accepted line: 16000 bytes of JSON and its line feed.
     static constexpr std::size_t lineLimit = 16001;
 
-    /// Takes the reply data (without line feed); call once, from any thread. Dropping it unused closes
-    /// the connection without a reply.
-    using Reply = std::function<void(std::string data)>;
+    /// Takes the reply value, serialised once at the socket; call once, from any thread. Dropping it
+    /// unused, or a value that cannot be written (text that is not UTF-8), closes without a reply.
+    using Reply = std::function<void(nlohmann::json value)>;
     /// Runs on the main thread for every valid request with the peer's process id.
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.

@@ -21,35 +21,31 @@ namespace {
 /// Runs a request through the controller and hands the reply back to the socket server.
 QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
                      AgentBridge::Reply reply) {
-    std::string data;
-    if (controller)
-        data = co_await controller->dispatch(std::move(request), peer);
-    reply(std::move(data));
+    if (!controller)
+        co_return;
+    reply(co_await controller->dispatch(std::move(request), peer));
 }
 
 /// The native reply while native windows are not part of the application.
-std::string nativeUnavailable(const AgentRequest& request, bool check) {
-    const nlohmann::json reply = {{"ok", false},
-                                  {"native", AgentRequest::rawValue(request.operation)},
-                                  {"mode", check ? "offscreen" : "live"},
-                                  {"result", ""},
-                                  {"reason", "Native windows are not available yet."}};
-    return reply.dump();
+nlohmann::json nativeUnavailable(const AgentRequest& request, bool check) {
+    return {{"ok", false},
+            {"native", AgentRequest::rawValue(request.operation)},
+            {"mode", check ? "offscreen" : "live"},
+            {"result", ""},
+            {"reason", "Native windows are not available yet."}};
 }
 
 } // namespace
 
 Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
-                       std::optional<InstanceLock> lock, QObject* parent)
-    : Controller(std::move(arguments), displays, std::move(lock), std::nullopt, parent) {}
-
-Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
-                       std::optional<InstanceLock> lock, std::optional<DesktopServices> desktop,
+                       std::optional<InstanceLock> lock, const AccessTrust& trust,
+                       const SystemVersionSource& system, std::optional<DesktopServices> desktop,
                        QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), desktop(std::move(desktop)), agentWindows(displays),
-      bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
-      overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
+      displays(displays), lock(std::move(lock)), trust(trust), system(system), desktop(std::move(desktop)),
+      agentWindows(displays), bridgeCheck(switches.bridgeCheck), owner(Uuid::random()),
+      german(Language::german()), overviewCheck(switches.overviewCheck), checking(switches.checking),
+      menuCheck(switches.menuCheck) {
     if (this->desktop)
         native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
 }
@@ -74,7 +70,6 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
-    // The overview's choice callback is installed here once the overview exists.
 
     if (!switches.selfCheck()) {
         if (native) {
@@ -130,14 +125,12 @@ void Controller::applicationDidFinishLaunching() {
             }
         }
     }
-    // The overview, menu and displays self-checks start here once their bodies exist.
 }
 
 void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
-    // Staged test browsers are asked to quit here once they exist.
     pop.close();
     bridge.reset();
 }
@@ -146,19 +139,18 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
-    // The overview window is synced and shown here once it exists.
     return true;
 }
 
-QCoro::Task<std::string> Controller::dispatch(AgentRequest request, std::int32_t peer) {
+QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int32_t peer) {
     (void)peer; // identifies the requester to native windows
     if (request.operation >= AgentRequest::Operation::safari)
         co_return nativeUnavailable(request, bridgeCheck);
-    std::string data = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
+    nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
     if (request.operation != AgentRequest::Operation::status)
-        co_return data;
-    // Native windows add their status keys here.
-    co_return StatusReply::merge(data, nlohmann::json::object(), !preferences()->flag("pauseRouting"));
+        co_return reply;
+    co_return StatusReply::merge(std::move(reply), nlohmann::json::object(),
+                                 !preferences()->flag("pauseRouting"));
 }
 
 std::vector<Monitor> Controller::screens() const {
@@ -243,17 +235,10 @@ MenuContent Controller::menu() {
         if (self)
             self->select(id);
     };
-    content.toggle = [] {
-        // Starts or cancels the placement self-test once it exists.
-    };
-    content.quit = [] {
-        // A running placement ticket is ended here first once the self-test exists.
-        QCoreApplication::quit();
-    };
+    content.quit = [] { QCoreApplication::quit(); };
     content.overview = [self] {
         if (self)
             self->pop.close();
-        // The overview window is synced and shown here once it exists.
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -273,7 +258,6 @@ MenuContent Controller::menu() {
     content.grant = [self] {
         if (self)
             self->pop.close();
-        // The app-access setup opens here once it exists.
     };
     content.setup = [self] {
         if (self)
@@ -291,7 +275,6 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
-    // The setup window's model and the overview are refreshed here once they exist.
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())
@@ -300,17 +283,10 @@ void Controller::update() {
 
 void Controller::showSetup() {
     pop.close();
-    // The agents and display setup window is built once and shown here when it exists.
-    if (setupWindow) {
-        setupWindow->show();
-        setupWindow->raise();
-        setupWindow->activateWindow();
-    }
 }
 
 void Controller::changed() {
     agentWindows.validate(Monitor::resolve(selected, screens()));
-    // A placement ticket whose display changed ends here once the self-test exists.
     update();
 }
 

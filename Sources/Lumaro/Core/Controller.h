@@ -1,24 +1,24 @@
 // The application's delegate: its state, start-up, the AI-display choice, the status item and dispatch.
 #pragma once
 
+#include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
-#include "Inventory/NativeWindows.h"
+#include "Native/NativeWindows.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
 #include "Posix/InstanceLock.h"
-#include "Posix/LinuxAccessTrust.h"
-#include "Posix/LinuxSystemVersion.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
+#include "SystemVersionSource.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
 
@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -40,13 +42,12 @@ class Controller : public QObject {
     Q_OBJECT
 public:
     /// `arguments` are the process's command line. `lock` is the instance lock of this mode (app.lock or
-    /// check.lock); the socket server starts only while it is held. The display source outlives us.
+    /// check.lock); the socket server starts only while it is held. `trust` and `system` decide the
+    /// accessibility scope; with the windows of other applications, `desktop` lets the new-window watcher
+    /// route them. Every service outlives us.
     Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
-               QObject* parent = nullptr);
-    /// With the windows of other applications: `desktop` lets the new-window watcher route them. Its
-    /// services outlive us.
-    Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
-               std::optional<DesktopServices> desktop, QObject* parent = nullptr);
+               const AccessTrust& trust, const SystemVersionSource& system,
+               std::optional<DesktopServices> desktop = std::nullopt, QObject* parent = nullptr);
     ~Controller() override;
 
     /// The start-up sequence.
@@ -60,8 +61,8 @@ public:
     /// The defaults store of this mode, evaluated afresh on every use.
     std::unique_ptr<Defaults> preferences() const;
 
-    /// The request handler of the socket server: the reply data without its line feed.
-    QCoro::Task<std::string> dispatch(AgentRequest request, std::int32_t peer);
+    /// The request handler of the socket server: the reply value.
+    QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
 
     /// The monitor of every connected display, in the screen list's order.
     std::vector<Monitor> screens() const;
@@ -94,13 +95,9 @@ private:
     const Switches switches;
     DisplaySource& displays;
     std::optional<InstanceLock> lock;
-    LinuxAccessTrust trust;
-    LinuxSystemVersion system;
+    const AccessTrust& trust;
+    const SystemVersionSource& system;
 
-    // The fields in their order; members of later subsystems (the setup model, native windows, the
-    // placement self-test's task, probe panel, observation, timers and the overview's workspace) join here
-    // with those subsystems.
-    QPointer<QWidget> setupWindow;
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
     std::unique_ptr<NativeWindows> native;
@@ -120,11 +117,6 @@ private:
     const bool overviewCheck;
     const bool checking;
     const bool menuCheck;
-    bool liveCancel = false;
-    std::vector<Display> queue;
-    int checked = 0;
-    bool attemptedCancel = false;
-    bool failed = false;
 
     bool terminated = false;
 };

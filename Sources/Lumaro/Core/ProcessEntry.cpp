@@ -94,7 +94,7 @@ int runLumaro(int argc, char** argv) {
     if (x11)
         desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
                                         version, given});
-    Controller controller(given, *source, std::move(lock), std::move(desktop));
+    Controller controller(given, *source, std::move(lock), trust, version, std::move(desktop));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
 

@@ -17,8 +17,59 @@ namespace lumaro {
 
 namespace {
 
-QString text(bool german, const char* en, const char* de) {
-    return QString::fromUtf8(german ? de : en);
+/// Every text of the menu, one table a language.
+struct MenuTexts {
+    const char* setupHelp;
+    const char* quit;
+    const char* overview;
+    const char* aiDisplay;
+    const char* switchingCloses;
+    const char* closePreviews;
+    const char* pauseRouting;
+    const char* resumeRouting;
+    const char* setUpAccess;
+    const char* accessAll;
+    const char* chooseApps;
+    const char* cancel;
+    const char* startTest;
+
+    static const MenuTexts& of(bool german) {
+        static const MenuTexts english{
+            .setupHelp = "Set up Lumaro for agents",
+            .quit = "Quit",
+            .overview = "Window overview",
+            .aiDisplay = "AI display",
+            .switchingCloses = "Switching closes previews.",
+            .closePreviews = "Close previews",
+            .pauseRouting = "Pause routing",
+            .resumeRouting = "Resume routing",
+            .setUpAccess = "Set up app access",
+            .accessAll = "Lumaro has access to all apps.",
+            .chooseApps = "Choose apps for automatic routing.",
+            .cancel = "Cancel",
+            .startTest = "Start window test",
+        };
+        static const MenuTexts deutsch{
+            .setupHelp = "Lumaro für Agenten einrichten",
+            .quit = "Beenden",
+            .overview = "Fensterübersicht",
+            .aiDisplay = "KI-Display",
+            .switchingCloses = "Ein Wechsel schließt die Vorschauen.",
+            .closePreviews = "Vorschauen schließen",
+            .pauseRouting = "Zuordnung pausieren",
+            .resumeRouting = "Zuordnung fortsetzen",
+            .setUpAccess = "App-Zugriff einrichten",
+            .accessAll = "Lumaro hat Zugriff auf alle Apps.",
+            .chooseApps = "Apps für die automatische Zuordnung auswählen.",
+            .cancel = "Abbrechen",
+            .startTest = "Fensterprobe starten",
+        };
+        return german ? deutsch : english;
+    }
+};
+
+QString text(const char* value) {
+    return QString::fromUtf8(value);
 }
 
 /// A label that never interprets markup: display names and status texts come from outside.
@@ -87,7 +138,7 @@ MenuView::MenuView(MenuContent content, QWidget* parent) : QWidget(parent), cont
 
 void MenuView::build() {
     const MenuContent& c = content_;
-    const bool de = c.german;
+    const MenuTexts& words = MenuTexts::of(c.german);
     const Colours tone = colours(*this);
     setFixedWidth(fixedWidth);
     auto* root = new QVBoxLayout(this);
@@ -108,12 +159,12 @@ void MenuView::build() {
     gear->setText(QString::fromUtf8("\u2699"));
     gear->setAutoRaise(true);
     gear->setFixedSize(44, 44);
-    const QString setupHelp = text(de, "Set up Lumaro for agents", "Lumaro für Agenten einrichten");
+    const QString setupHelp = text(words.setupHelp);
     gear->setToolTip(setupHelp);
     gear->setAccessibleName(setupHelp);
     connect(gear, &QToolButton::clicked, this, [this] { content_.setup(); });
     header->addWidget(gear);
-    auto* quit = new QPushButton(text(de, "Quit", "Beenden"), this);
+    auto* quit = new QPushButton(text(words.quit), this);
     quit->setObjectName("quit");
     quit->setFlat(true);
     quit->setMinimumSize(44, 44);
@@ -127,7 +178,7 @@ void MenuView::build() {
 
     // Window overview.
     if (!c.busy) {
-        auto* overview = wide(text(de, "Window overview", "Fensterübersicht"), "overview", this);
+        auto* overview = wide(text(words.overview), "overview", this);
         prominent(overview);
         overview->setDefault(true);
         connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
@@ -142,13 +193,12 @@ void MenuView::build() {
     // AI display.
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
-    auto* heading = plain(text(de, "AI display", "KI-Display"), this);
+    auto* heading = plain(text(words.aiDisplay), this);
     heading->setObjectName("displayHeading");
     heading->setFont(weighted(font(), QFont::DemiBold, 0.92));
     section->addWidget(heading);
     if (c.agents >= 1) {
-        auto* note =
-            plain(text(de, "Switching closes previews.", "Ein Wechsel schließt die Vorschauen."), this);
+        auto* note = plain(text(words.switchingCloses), this);
         note->setObjectName("switchNote");
         note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
         section->addWidget(note);
@@ -213,8 +263,7 @@ void MenuView::build() {
     // Close previews.
     if (c.agents >= 1) {
         auto* dismiss =
-            wide(text(de, "Close previews", "Vorschauen schließen") + " (" + QString::number(c.agents) + ")",
-                 "dismissAgents", this);
+            wide(text(words.closePreviews) + " (" + QString::number(c.agents) + ")", "dismissAgents", this);
         connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
         root->addWidget(dismiss);
     }
@@ -225,21 +274,16 @@ void MenuView::build() {
     if (!c.busy) {
         auto* access = new QVBoxLayout;
         access->setSpacing(4);
-        auto* routing = wide(c.automatic ? text(de, "Pause routing", "Zuordnung pausieren")
-                                         : text(de, "Resume routing", "Zuordnung fortsetzen"),
-                             "routing", this);
+        auto* routing =
+            wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
         connect(routing, &QPushButton::clicked, this,
                 [this] { content_.changeAutomatic(!content_.automatic); });
         access->addWidget(routing);
-        auto* grant = wide(text(de, "Set up app access", "App-Zugriff einrichten"), "grant", this);
+        auto* grant = wide(text(words.setUpAccess), "grant", this);
         connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
         access->addWidget(grant);
         auto* note =
-            plain(c.scope == WindowAccess::all
-                      ? text(de, "Lumaro has access to all apps.", "Lumaro hat Zugriff auf alle Apps.")
-                      : text(de, "Choose apps for automatic routing.",
-                             "Apps für die automatische Zuordnung auswählen."),
-                  this);
+            plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
         note->setObjectName("accessNote");
         note->setWordWrap(true);
         note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
@@ -269,7 +313,7 @@ void MenuView::build() {
 
     // The window test.
     if (c.busy) {
-        auto* cancel = wide(text(de, "Cancel", "Abbrechen"), "cancel", this);
+        auto* cancel = wide(text(words.cancel), "cancel", this);
         prominent(cancel);
         connect(cancel, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root->addWidget(cancel);
@@ -277,7 +321,7 @@ void MenuView::build() {
         escape->setContext(Qt::WidgetWithChildrenShortcut);
         connect(escape, &QShortcut::activated, this, [this] { content_.toggle(); });
     } else if (c.agents == 0 && c.valid()) {
-        auto* start = wide(text(de, "Start window test", "Fensterprobe starten"), "start", this);
+        auto* start = wide(text(words.startTest), "start", this);
         connect(start, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root->addWidget(start);
     }
