@@ -11,7 +11,11 @@
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/PosixAppLauncher.h"
+#include "Posix/PosixProcessRunner.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
@@ -85,8 +89,7 @@ public:
     StatusItem* statusItem() const { return item.get(); }
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
-    /// Nothing without desktop services.
-    NativeWindows* nativeWindows() const { return native.get(); }
+    NativeWindows& nativeWindows() const { return *native; }
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -100,6 +103,11 @@ private:
 
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
+    // What native operations use to open apps and run their adapters.
+    std::shared_ptr<const PlistBundleReader> bundleReader = std::make_shared<PlistBundleReader>();
+    BundleRegistry applications{bundleReader};
+    PosixAppLauncher launcher{*bundleReader};
+    PosixProcessRunner runner;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;
