@@ -94,7 +94,8 @@ TEST_F(BundleTest, BridgeCheckAnswersOffscreenAndQuitsInOrderOnSigterm) {
     EXPECT_EQ(reply["activePreviews"], 1);
 
     reply = ask(socket, line("chrome", R"(,"content":"http://localhost:3000")"));
-    EXPECT_EQ(reply, (json{{"ok", true}, {"native", "chrome"}, {"mode", "offscreen"}, {"result", "validated-only"}}))
+    EXPECT_EQ(reply,
+              (json{{"ok", true}, {"native", "chrome"}, {"mode", "offscreen"}, {"result", "validated-only"}}))
         << "nothing is launched";
 
     reply = ask(socket, line("close"));

@@ -316,7 +316,8 @@ TEST_F(ControllerTest, StatusRepliesCarryTheNativeKeys) {
     EXPECT_EQ(reply["accessibility"], false);
     EXPECT_EQ(reply["watchActive"], false);
     EXPECT_EQ(reply["windowAccess"], "none");
-    EXPECT_EQ(reply["appAccess"], (json{{"deviceHub", false}, {"simulator", false}, {"chromeForTesting", false}}));
+    EXPECT_EQ(reply["appAccess"],
+              (json{{"deviceHub", false}, {"simulator", false}, {"chromeForTesting", false}}));
     EXPECT_EQ(reply["routed"], 0);
     EXPECT_EQ(reply["nativeBusy"], false);
     EXPECT_EQ(reply["nativeReady"], true);

@@ -1,8 +1,8 @@
 // The device-hub start on the in-memory desktop and virtual time: the launch proof, the one-window rule,
 // the stability wait, the deadline and every failure text.
-#include "Native/DeviceHubStart.h"
 #include "Fakes/FakeAppLauncher.h"
 #include "Fakes/FakeBundleReader.h"
+#include "Native/DeviceHubStart.h"
 #include "Support/DesktopFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +32,16 @@ struct HubDesktop {
         f.app(editor, "Editor", "/usr/bin/editor");
         f.desktop.add({.pid = editor, .number = 100, .frame = {0, 0, 1000, 800}});
         f.desktop.activate(editor);
-        bundles.bundles[location] = BundleInfo{.identifier = "com.apple.dt.Devices"};
+        bundles.bundles[location].identifier = "com.apple.dt.Devices";
         launcher.identifiers[location] = "com.apple.dt.Devices";
     }
 
     /// The hub shows a window `after` seconds after its launch.
     void windowAfter(double after, Rect frame) {
         launcher.opened = [this, after, frame](int32_t pid) {
-            f.loop.after(after, [this, pid, frame] { f.desktop.add({.pid = pid, .number = hubWindow, .frame = frame}); });
+            f.loop.after(after, [this, pid, frame] {
+                f.desktop.add({.pid = pid, .number = hubWindow, .frame = frame});
+            });
         };
     }
     /// Runs `change` `after` seconds from now.
@@ -48,11 +50,12 @@ struct HubDesktop {
     DeviceHubStart::Result run() {
         started = f.loop.now();
         std::optional<DeviceHubStart::Result> result;
-        start.run(WatchDestination{"AI", display, area}, inventory, [this] { return destination; }, cancel,
-                  [&](DeviceHubStart::Result r) {
-                      result = std::move(r);
-                      ended = f.loop.now();
-                  });
+        start.run(
+            WatchDestination{"AI", display, area}, inventory, [this] { return destination; }, cancel,
+            [&](DeviceHubStart::Result r) {
+                result = std::move(r);
+                ended = f.loop.now();
+            });
         EXPECT_TRUE(f.loop.runUntil([&] { return result.has_value(); }, 30)) << "the start answers";
         return result.value_or(DeviceHubStart::Failure{"no answer"});
     }
@@ -107,7 +110,8 @@ TEST_F(DeviceHubStartTest, Availability) {
     };
     const Row rows[] = {
         {"no access", [](DesktopFixture& f, FakeBundleReader&) { f.trust.none(); }},
-        {"selected scope without the hub", [](DesktopFixture& f, FakeBundleReader&) { f.trust.selected({"x"}); }},
+        {"selected scope without the hub",
+         [](DesktopFixture& f, FakeBundleReader&) { f.trust.selected({"x"}); }},
         {"not at its location", [](DesktopFixture&, FakeBundleReader& b) { b.bundles.clear(); }},
         {"another app at its location",
          [](DesktopFixture&, FakeBundleReader& b) { b.bundles[location].identifier = "com.example.other"; }},
@@ -218,7 +222,8 @@ TEST_F(DeviceHubStartTest, Failures) {
          [](HubDesktop& t) {
              t.launcher.opened = [&t](int32_t pid) {
                  t.f.desktop.add({.pid = pid, .number = hubWindow, .frame = outside});
-                 t.f.desktop.failWrite(hubWindow, AccessAttribute::position, {AccessError::Kind::failure, "no"});
+                 t.f.desktop.failWrite(hubWindow, AccessAttribute::position,
+                                       {AccessError::Kind::failure, "no"});
              };
          },
          DeviceHubStart::positionFailed, true},

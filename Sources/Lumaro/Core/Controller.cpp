@@ -38,9 +38,9 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
       agentWindows(displays), bridgeCheck(switches.bridgeCheck), owner(Uuid::random()),
       german(Language::german()), overviewCheck(switches.overviewCheck), checking(switches.checking),
       menuCheck(switches.menuCheck) {
-    native = std::make_unique<NativeWindows>(this->desktop ? &*this->desktop : nullptr, mainLoop,
-                                             NativeServices{launcher, *bundleReader, applications, runner,
-                                                            OwnBundle::resources()});
+    native = std::make_unique<NativeWindows>(
+        this->desktop ? &*this->desktop : nullptr, mainLoop,
+        NativeServices{launcher, *bundleReader, applications, runner, OwnBundle::resources()});
 }
 
 Controller::~Controller() {

@@ -47,7 +47,8 @@ bool samePath(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 DeviceHubStart::DeviceHubStart(DesktopServices& desktop, MainLoop& loop, AppLauncher& launcher,
                                const BundleReader& bundles, std::filesystem::path location)
-    : desktop_(desktop), loop_(loop), launcher_(launcher), bundles_(bundles), location_(std::move(location)) {}
+    : desktop_(desktop), loop_(loop), launcher_(launcher), bundles_(bundles), location_(std::move(location)) {
+}
 
 DeviceHubStart::~DeviceHubStart() {
     if (subscription_)
@@ -88,11 +89,11 @@ void DeviceHubStart::run(WatchDestination on, Inventory& inventory,
         return finish(run, Failure{unavailable});
     run->foreground = *foreground;
 
-    subscription_ = desktop_.apps.subscribe(
-        [this, alive = std::weak_ptr<int>(alive_), foreground = *foreground](std::optional<std::int32_t> pid) {
-            if (!alive.expired() && (!pid || *pid != foreground))
-                interrupted = true;
-        });
+    subscription_ = desktop_.apps.subscribe([this, alive = std::weak_ptr<int>(alive_),
+                                             foreground = *foreground](std::optional<std::int32_t> pid) {
+        if (!alive.expired() && (!pid || *pid != foreground))
+            interrupted = true;
+    });
 
     const double requested = launcher_.now();
     const auto pid = launcher_.open(location_);
@@ -160,8 +161,8 @@ void DeviceHubStart::listed(std::shared_ptr<Run> run, Inventory::ServerList list
             return !alive.expired() && !run->cancel.cancelled() && guard(*run, r);
         };
         run->inventory->placeNew(w, r->area, true, std::move(validate), run->cancel,
-                                 [this, alive = std::weak_ptr<int>(alive_), run, wasInside = r->area.contains(w.frame)](
-                                     std::optional<bool> placed) {
+                                 [this, alive = std::weak_ptr<int>(alive_), run,
+                                  wasInside = r->area.contains(w.frame)](std::optional<bool> placed) {
                                      if (alive.expired())
                                          return;
                                      if (placed == false)

@@ -35,13 +35,16 @@ public:
 
     static constexpr const char* bundleIdentifier = "com.apple.dt.Devices";
     /// The hub's fixed location; Linux has none there.
-    static std::filesystem::path url() { return "/Applications/Xcode.app/Contents/Applications/DeviceHub.app"; }
+    static std::filesystem::path url() {
+        return "/Applications/Xcode.app/Contents/Applications/DeviceHub.app";
+    }
 
     static constexpr double deadline = 9;
     static constexpr double pause = 0.065;
     static constexpr double stable = 0.4;
 
-    static constexpr const char* unavailable = "No foreground app, access missing or DeviceHub already running.";
+    static constexpr const char* unavailable =
+        "No foreground app, access missing or DeviceHub already running.";
     static constexpr const char* unverified = "Could not verify a new DeviceHub process. Do not retry.";
     static constexpr const char* unconfirmed =
         "No stable visible DeviceHub window confirmed. App may be running. Do not retry.";
@@ -49,8 +52,8 @@ public:
     static constexpr const char* positionFailed = "Position request failed. Do not retry.";
 
     /// Every service must outlive the start; `location` is where the hub's bundle is looked for.
-    DeviceHubStart(DesktopServices& desktop, MainLoop& loop, AppLauncher& launcher, const BundleReader& bundles,
-                   std::filesystem::path location = url());
+    DeviceHubStart(DesktopServices& desktop, MainLoop& loop, AppLauncher& launcher,
+                   const BundleReader& bundles, std::filesystem::path location = url());
     ~DeviceHubStart();
     DeviceHubStart(const DeviceHubStart&) = delete;
     DeviceHubStart& operator=(const DeviceHubStart&) = delete;
@@ -60,8 +63,9 @@ public:
 
     /// Starts the hub and places its first window in `on`'s area through `inventory`. `current` answers
     /// the watcher's destination while this start is still wanted. `done` runs once on the main thread.
-    void run(WatchDestination on, Inventory& inventory, std::function<std::optional<WatchDestination>()> current,
-             Cancellation cancel, std::function<void(Result)> done);
+    void run(WatchDestination on, Inventory& inventory,
+             std::function<std::optional<WatchDestination>()> current, Cancellation cancel,
+             std::function<void(Result)> done);
 
     /// Another application was activated, or the watcher restarted, during the start.
     bool interrupted = false;

@@ -41,8 +41,8 @@ std::vector<std::string> boundsText(const NativeFrame& frame) {
 } // namespace
 
 NativeWindows::NativeWindows(DesktopServices* desktop, MainLoop& loop, NativeServices services)
-    : watch(desktop ? std::make_unique<WindowWatch>(*desktop, loop) : nullptr), desktop_(desktop), loop_(loop),
-      services_(std::move(services)) {}
+    : watch(desktop ? std::make_unique<WindowWatch>(*desktop, loop) : nullptr), desktop_(desktop),
+      loop_(loop), services_(std::move(services)) {}
 
 NativeWindows::~NativeWindows() {
     alive_.reset();
@@ -143,21 +143,26 @@ QCoro::Task<nlohmann::json> NativeWindows::window(const AgentRequest& request, c
 }
 
 QCoro::Task<std::optional<Rect>> NativeWindows::runAdapter(std::filesystem::path adapter,
-                                                           std::vector<std::string> arguments, std::string input) {
+                                                           std::vector<std::string> arguments,
+                                                           std::string input) {
     const int id = nextAdapter_++;
-    auto result = co_await CallbackAwaiter<std::optional<Rect>>([&](std::function<void(std::optional<Rect>)> done) {
-        adapters_.emplace(id, std::thread([this, alive = std::weak_ptr<int>(alive_), done = std::move(done),
+    auto result =
+        co_await CallbackAwaiter<std::optional<Rect>>([&](std::function<void(std::optional<Rect>)> done) {
+            adapters_.emplace(id,
+                              std::thread([this, alive = std::weak_ptr<int>(alive_), done = std::move(done),
                                            adapter = std::move(adapter), arguments = std::move(arguments),
                                            input = std::move(input), limit = services_.adapterLimit,
                                            stop = stop_.get_token(), &runner = services_.runner]() mutable {
-            auto bounds = ScriptAdapter::run(runner, adapter, std::move(arguments), std::move(input), limit, stop);
-            // The loop outlives us; the answer is dropped once we are gone, and the destructor joins.
-            loop_.post([alive, done = std::move(done), bounds] {
-                if (!alive.expired())
-                    done(bounds);
-            });
-        }));
-    });
+                                  auto bounds = ScriptAdapter::run(runner, adapter, std::move(arguments),
+                                                                   std::move(input), limit, stop);
+                                  // The loop outlives us; the answer is dropped once we are gone, and the
+                                  // destructor joins.
+                                  loop_.post([alive, done = std::move(done), bounds] {
+                                      if (!alive.expired())
+                                          done(bounds);
+                                  });
+                              }));
+        });
     if (auto thread = adapters_.extract(id))
         thread.mapped().join();
     co_return result;
@@ -218,7 +223,8 @@ QCoro::Task<std::pair<std::string, std::string>> NativeWindows::openDeviceHub() 
     const int token = watch->beginHub([start] { start->interrupted = true; });
     const auto result = co_await CallbackAwaiter<DeviceHubStart::Result>(
         [&](std::function<void(DeviceHubStart::Result)> done) {
-            start->run(*destination, watch->inventory(), watch->hubDestination(token), cancel_, std::move(done));
+            start->run(*destination, watch->inventory(), watch->hubDestination(token), cancel_,
+                       std::move(done));
         });
     const bool moved = std::holds_alternative<bool>(result) && std::get<bool>(result);
     watch->endHub(token, start->first, moved);

@@ -54,7 +54,8 @@ public:
     /// The AI display's target rectangle in desktop coordinates; nothing while none is usable.
     std::function<std::optional<Rect>()> target = [] { return std::nullopt; };
 
-    static constexpr const char* gateReason = "No unambiguous AI display or native request in progress. Wait.";
+    static constexpr const char* gateReason =
+        "No unambiguous AI display or native request in progress. Wait.";
     static constexpr const char* stopFailed = "Stop not confirmed.";
     static constexpr const char* browserFailed = "Staged browser failed. No fallback.";
     static constexpr const char* hubFailed = "DeviceHub start unconfirmed. Do not retry.";
@@ -62,15 +63,17 @@ public:
     static constexpr const char* missingInput = "Missing input.";
     static constexpr const char* appUnavailable = "App unavailable, in foreground or display changed. Wait.";
     static constexpr const char* missingAdapter = "Missing native adapter.";
-    static constexpr const char* unconfirmed = "Placement unconfirmed. Check Automation permissions and display. "
-                                               "A new window may exist. Do not retry automatically.";
+    static constexpr const char* unconfirmed =
+        "Placement unconfirmed. Check Automation permissions and display. "
+        "A new window may exist. Do not retry automatically.";
 
 private:
     WindowAccess scope(bool check) const;
     /// `target` when it gives a rectangle the native forms can express.
     std::optional<NativeFrame> frame() const;
     bool hubAvailable() const;
-    nlohmann::json reply(const AgentRequest& request, bool check, const char* reason, const char* result) const;
+    nlohmann::json reply(const AgentRequest& request, bool check, const char* reason,
+                         const char* result) const;
 
     QCoro::Task<nlohmann::json> perform(const AgentRequest& request, const BrowserOwner& owner,
                                         const NativeFrame& frame);
@@ -79,8 +82,8 @@ private:
     QCoro::Task<bool> prepare(std::string bundle);
     /// The device-hub start through the watcher's hooks: a result text or a failure message.
     QCoro::Task<std::pair<std::string, std::string>> openDeviceHub();
-    QCoro::Task<std::optional<Rect>> runAdapter(std::filesystem::path adapter, std::vector<std::string> arguments,
-                                                std::string input);
+    QCoro::Task<std::optional<Rect>> runAdapter(std::filesystem::path adapter,
+                                                std::vector<std::string> arguments, std::string input);
 
     // Staged browsers join here; until then none is ever available.
     bool browserReady() const { return false; }

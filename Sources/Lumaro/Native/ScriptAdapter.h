@@ -17,7 +17,8 @@ struct ScriptAdapter {
     /// The adapter `name` in the bundle's Resources/NativeScripts. Nothing unless it is a regular
     /// executable file there (no link), owned by us or root and writable by nobody else: an adapter that
     /// another user could have replaced is never run.
-    static std::optional<std::filesystem::path> find(const std::filesystem::path& resources, const std::string& name);
+    static std::optional<std::filesystem::path> find(const std::filesystem::path& resources,
+                                                     const std::string& name);
 
     /// Runs the adapter with `arguments` and `input` on standard input (then closed) and reads the new
     /// window's bounds from its output. Nothing unless it exits with 0 within `limit` and prints exactly

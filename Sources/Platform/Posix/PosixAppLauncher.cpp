@@ -40,7 +40,8 @@ std::optional<std::int32_t> PosixAppLauncher::open(const std::filesystem::path& 
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = -1;
@@ -83,7 +84,8 @@ double PosixAppLauncher::now() const {
     ::clock_gettime(CLOCK_BOOTTIME, &now);
     const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     const long ticks = ::sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? std::floor(seconds * static_cast<double>(ticks)) / static_cast<double>(ticks) : seconds;
+    return ticks > 0 ? std::floor(seconds * static_cast<double>(ticks)) / static_cast<double>(ticks)
+                     : seconds;
 }
 
 } // namespace lumaro
