@@ -62,8 +62,8 @@ public:
     /// A second start of the application; always true.
     bool applicationShouldHandleReopen();
 
-    /// The defaults store of this mode, evaluated afresh on every use.
-    std::unique_ptr<Defaults> preferences() const;
+    /// The defaults store of this mode, one for the life of the controller.
+    Defaults* preferences() const { return defaults.get(); }
 
     /// The request handler of the socket server: the reply value.
     QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
@@ -96,6 +96,7 @@ public:
 private:
     const std::vector<std::string> arguments;
     const Switches switches;
+    const std::unique_ptr<Defaults> defaults;
     DisplaySource& displays;
     std::optional<InstanceLock> lock;
     const AccessTrust& trust;
