@@ -13,6 +13,7 @@
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
 #include "Native/NativeWindows.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/PosixAppLauncher.h"
 #include "Posix/PosixProcessRunner.h"
@@ -90,6 +91,8 @@ public:
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
     NativeWindows& nativeWindows() const { return *native; }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -128,6 +131,7 @@ private:
     const bool menuCheck;
 
     bool terminated = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro
