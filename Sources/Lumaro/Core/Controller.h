@@ -8,6 +8,7 @@
 #include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
+#include "HomeFolder.h"
 #include "Inventory/DesktopServices.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
@@ -15,6 +16,8 @@
 #include "Native/NativeWindows.h"
 #include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/PosixAppLauncher.h"
+#include "Posix/PosixProcessRunner.h"
 #include "Posix/ProcRunningExecutables.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
@@ -96,8 +99,7 @@ public:
     StatusItem* statusItem() const { return item.get(); }
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
-    /// Nothing without desktop services.
-    NativeWindows* nativeWindows() const { return native.get(); }
+    NativeWindows& nativeWindows() const { return *native; }
     SetupModelBeta& setupModel() { return *beta; }
     /// Nothing until the setup window was first shown.
     QWidget* setupWindowWidget() const { return setupWindow; }
@@ -120,13 +122,18 @@ private:
     QtMainLoop mainLoop;
     std::unique_ptr<SetupModelBeta> beta;
     QPointer<QWidget> setupWindow;
-    std::shared_ptr<PlistBundleReader> bundles;
-    BundleRegistry registry;
+    std::optional<DesktopServices> desktop;
+    // What native operations use to open apps and run their adapters.
+    std::shared_ptr<const PlistBundleReader> bundleReader = std::make_shared<PlistBundleReader>();
+    BundleRegistry applications{bundleReader};
+    PosixAppLauncher launcher{*bundleReader};
+    PosixProcessRunner runner;
+    // What the app-access window reads and uses; the app register is the one native operations use.
     ProcRunningExecutables executables;
     QtDesktopShell shell;
-    AccessServices access;
+    AccessServices access{applications, bundleReader, executables, trust,
+                          system,       shell,        arguments,   HomeFolder::path()};
     std::unique_ptr<AccessWindow> accessWindow;
-    std::optional<DesktopServices> desktop;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;

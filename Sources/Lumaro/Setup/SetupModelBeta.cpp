@@ -2,6 +2,7 @@
 #include "Setup/SetupModelBeta.h"
 
 #include "HomeFolder.h"
+#include "Posix/OwnBundle.h"
 #include "Posix/PosixProcessRunner.h"
 
 #include <algorithm>
@@ -63,10 +64,7 @@ std::vector<std::string> SetupModelBeta::searchPaths(const std::filesystem::path
 
 Registration SetupModelBeta::standard() {
     const std::filesystem::path home = HomeFolder::path();
-    // The executable is Lumaro.app/Contents/MacOS/Lumaro; the connector sits beside it in the bundle.
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto bundle = executable.parent_path().parent_path().parent_path();
+    const auto bundle = OwnBundle::path();
     std::map<std::string, std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
@@ -74,7 +72,8 @@ Registration SetupModelBeta::standard() {
         if (equals != std::string_view::npos)
             environment.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
-    return Registration{home, error ? std::filesystem::path() : bundle / "Contents/Helpers/LumaroMCP",
+    return Registration{home,
+                        bundle.empty() ? std::filesystem::path() : bundle / "Contents/Helpers/LumaroMCP",
                         searchPaths(home), std::move(environment), std::make_shared<PosixProcessRunner>()};
 }
 
