@@ -422,16 +422,19 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
     }
 
     // Clients are read at once; other top-levels only when they turn out to be mapped override-redirect
-    // windows, which are no clients but are drawn all the same.
+    // windows, which are no clients but are drawn all the same. Replies are taken in the order they were
+    // asked for: xcb finds each one by walking its queue from the oldest, so any other order would walk
+    // past thousands of replies each time.
     Batch batch(c, deadline);
-    std::vector<std::optional<State::Asks>> reads(toplevels.size());
     std::vector<unsigned int> attributeAsks(toplevels.size(), 0);
-    for (std::size_t i = 0; i < toplevels.size(); ++i) {
-        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end())
-            reads[i] = s.ask(batch, it->second);
-        else
+    for (std::size_t i = 0; i < toplevels.size(); ++i)
+        if (!frameOf.contains(toplevels[i]))
             attributeAsks[i] = batch.add(xcb_get_window_attributes(c, toplevels[i]).sequence);
-    }
+    std::vector<std::optional<State::Asks>> clientReads(toplevels.size());
+    for (std::size_t i = 0; i < toplevels.size(); ++i)
+        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end())
+            clientReads[i] = s.ask(batch, it->second);
+    std::vector<std::optional<State::Asks>> otherReads(toplevels.size());
     for (std::size_t i = 0; i < toplevels.size(); ++i) {
         if (!attributeAsks[i])
             continue;
@@ -439,25 +442,29 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         if (got.late)
             return timedOut();
         if (got.reply && got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE)
-            reads[i] = s.ask(batch, toplevels[i]);
+            otherReads[i] = s.ask(batch, toplevels[i]);
     }
 
-    std::vector<X11Window> result;
-    for (std::size_t i = toplevels.size(); i-- > 0;) {
-        if (!reads[i])
-            continue;
-        auto window = s.interpret(batch, *reads[i], *origin);
-        if (!window && window.error().kind == AccessError::Kind::cannotComplete)
-            return window.error();
-        if (!window)
-            continue;
-        const bool client = !attributeAsks[i];
-        if (!client && !window->pid)
-            continue; // only override-redirect windows with an owner are listed
-        X11Window w = *window;
-        w.managed = client;
-        result.push_back(std::move(w));
+    std::vector<std::optional<X11Window>> found(toplevels.size());
+    for (const bool client : {true, false}) {
+        const auto& reads = client ? clientReads : otherReads;
+        for (std::size_t i = 0; i < toplevels.size(); ++i) {
+            if (!reads[i])
+                continue;
+            auto window = s.interpret(batch, *reads[i], *origin);
+            if (!window && window.error().kind == AccessError::Kind::cannotComplete)
+                return window.error();
+            if (!window || (!client && !window->pid))
+                continue; // gone, or an override-redirect window without an owner
+            X11Window w = *window;
+            w.managed = client;
+            found[i] = std::move(w);
+        }
     }
+    std::vector<X11Window> result;
+    for (std::size_t i = toplevels.size(); i-- > 0;) // the tree lists bottom to top
+        if (found[i])
+            result.push_back(std::move(*found[i]));
     return result;
 }
 
