@@ -42,20 +42,16 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
                        const SystemVersionSource& system, std::optional<DesktopServices> desktop,
                        QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), trust(trust), system(system), desktop(std::move(desktop)),
-      agentWindows(displays), bridgeCheck(switches.bridgeCheck), owner(Uuid::random()),
-      german(Language::german()), overviewCheck(switches.overviewCheck), checking(switches.checking),
-      menuCheck(switches.menuCheck) {
+      defaults(std::make_unique<Defaults>(switches.suite())), displays(displays), lock(std::move(lock)),
+      trust(trust), system(system), desktop(std::move(desktop)), agentWindows(displays),
+      bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
+      overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
     if (this->desktop)
         native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
 }
 
 Controller::~Controller() {
     applicationWillTerminate();
-}
-
-std::unique_ptr<Defaults> Controller::preferences() const {
-    return std::make_unique<Defaults>(switches.suite());
 }
 
 void Controller::applicationDidFinishLaunching() {
@@ -116,10 +112,10 @@ void Controller::applicationDidFinishLaunching() {
         if (!bridge)
             SystemLog::error(unavailableLog);
         if (!bridgeCheck) {
-            auto defaults = preferences();
-            if (!defaults->flag("launchedBefore")) {
+            Defaults* store = preferences();
+            if (!store->flag("launchedBefore")) {
                 // Stored also when the window stays closed, so an agent's first start never shows it later.
-                defaults->set("launchedBefore", true);
+                store->set("launchedBefore", true);
                 if (!switches.agentLaunch)
                     showSetup();
             }

@@ -7,10 +7,10 @@
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
-#include "Inventory/NativeWindows.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
+#include "Native/NativeWindows.h"
 #include "Posix/InstanceLock.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
@@ -58,8 +58,8 @@ public:
     /// A second start of the application; always true.
     bool applicationShouldHandleReopen();
 
-    /// The defaults store of this mode, evaluated afresh on every use.
-    std::unique_ptr<Defaults> preferences() const;
+    /// The defaults store of this mode, one for the life of the controller.
+    Defaults* preferences() const { return defaults.get(); }
 
     /// The request handler of the socket server: the reply value.
     QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
@@ -93,6 +93,7 @@ public:
 private:
     const std::vector<std::string> arguments;
     const Switches switches;
+    const std::unique_ptr<Defaults> defaults;
     DisplaySource& displays;
     std::optional<InstanceLock> lock;
     const AccessTrust& trust;
