@@ -1,4 +1,4 @@
-// A rounded panel of the overview (a column, the search field, the access line): one group to assistive tools.
+// A rounded panel of the overview (a column, the search field, the access line), one group to readers.
 #pragma once
 
 #include <QFrame>
