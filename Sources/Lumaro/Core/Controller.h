@@ -19,6 +19,9 @@
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
+#include "SelfTest/PlacementTest.h"
+#include "SelfTest/QtKeyWindows.h"
+#include "SelfTest/SelfCheck.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
 
@@ -76,6 +79,8 @@ public:
     void update();
     void showSetup();
     void changed();
+    /// Starts the window test, or cancels the running one.
+    void toggle();
 
     // Read access for the views and tests.
     const std::optional<std::string>& selectedDisplay() const { return selected; }
@@ -86,6 +91,11 @@ public:
     AgentWindows& previews() { return agentWindows; }
     /// Nothing without desktop services.
     NativeWindows* nativeWindows() const { return native.get(); }
+    /// The window test; nothing without desktop services (no window server to watch the probe with).
+    PlacementTest* placement() const { return placementTest.get(); }
+    const DisplaySource& displaySource() const { return displays; }
+    MainLoop& eventLoop() { return mainLoop; }
+    const Switches& modes() const { return switches; }
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -97,9 +107,9 @@ private:
     LinuxAccessTrust trust;
     LinuxSystemVersion system;
 
-    // The fields in their order; members of later subsystems (the setup model, native windows, the
-    // placement self-test's task, probe panel, observation, timers and the overview's workspace) join here
-    // with those subsystems.
+    // The fields in their order; members of later subsystems (the setup model and the overview's workspace)
+    // join here with those subsystems. The window test keeps its task, probe panel, observation and timers
+    // in its own object.
     QPointer<QWidget> setupWindow;
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
@@ -114,17 +124,12 @@ private:
     const bool german;
     Route route;
     std::optional<std::string> selected;
-    std::optional<std::pair<std::string, std::string>> result;
-    int row = 0;
-    int countdown = 0;
     const bool overviewCheck;
     const bool checking;
     const bool menuCheck;
-    bool liveCancel = false;
-    std::vector<Display> queue;
-    int checked = 0;
-    bool attemptedCancel = false;
-    bool failed = false;
+    QtKeyWindows keys;
+    std::unique_ptr<PlacementTest> placementTest;
+    std::unique_ptr<SelfCheck> selfCheck;
 
     bool terminated = false;
 };
