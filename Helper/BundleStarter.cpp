@@ -16,8 +16,8 @@ extern char** environ;
 namespace lumaro::mcp {
 
 bool BundleStarter::running() const {
-    // Opened read-only so that probing never creates the lock file.
-    FileDescriptor lock(::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Opened read-only so that probing never creates the lock file, and never through a link.
+    FileDescriptor lock(::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     if (!lock.valid())
         return false;
     int rc;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 using namespace lumaro;
@@ -60,11 +61,21 @@ protected:
                 std::lock_guard guard(mutex);
                 handled.emplace_back(request, peer);
             }
-            reply(R"({"ok":true,"peer":)" + std::to_string(peer) + "}");
+            reply(nlohmann::json{{"ok", true}, {"peer", peer}});
         };
         // The test has no main loop: the handler runs on the caller's thread.
         AgentBridge::Post inline_ = [](std::function<void()> f) { f(); };
         return AgentBridge::start(held, {false, timeout}, handler, inline_, error);
+    }
+
+    /// A bridge with its own handler and main-thread stand-in.
+    std::unique_ptr<AgentBridge> startWith(const InstanceLock& held, AgentBridge::Handler handler,
+                                           AgentBridge::Post post,
+                                           std::chrono::milliseconds timeout = 2000ms) {
+        int error = 0;
+        auto bridge = AgentBridge::start(held, {false, timeout}, std::move(handler), std::move(post), error);
+        EXPECT_TRUE(bridge) << error;
+        return bridge;
     }
 
     std::string handlerReply() const { return R"({"ok":true,"peer":)" + std::to_string(getpid()) + "}\n"; }
@@ -291,6 +302,128 @@ TEST_F(AgentBridgeTest, PeerOfAnotherUserIsClosedWithoutReply) {
     EXPECT_EQ(WEXITSTATUS(code), 0) << "2: could not drop, 3: could not connect, 1: got a reply";
     EXPECT_TRUE(handled.empty());
     EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+}
+
+/// A request of the given session, as one line.
+std::string statusOf(const std::string& id) {
+    return R"({"agent":"codex","session":")" + id + R"(","operation":"status"})" + "\n";
+}
+
+/// True once the server closed the connection while the client went on sending one byte every `pause`.
+bool closedWhileTrickling(int fd, std::chrono::milliseconds pause, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        if (send(fd, "{", 1, MSG_NOSIGNAL) != 1)
+            return true;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(pause.count())) == 1) {
+            char byte;
+            return recv(fd, &byte, 1, 0) <= 0;
+        }
+    }
+    return false;
+}
+
+TEST_F(AgentBridgeTest, ATricklingPeerIsClosedAtItsLineDeadlineWithoutReply) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error, 400ms);
+    ASSERT_TRUE(bridge);
+    // Each byte comes well within the time-out, but the line as a whole never does.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = SocketAddress::make(socketPath());
+    ASSERT_EQ(connect(fd, address->get(), SocketAddress::length), 0);
+    EXPECT_TRUE(closedWhileTrickling(fd, 100ms, 40)) << "still open after 40 bytes over 4 s";
+    close(fd);
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(AgentBridgeTest, AGoodRequestBehindTwentySilentPeersIsAnsweredAtOnce) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge);
+    std::vector<std::unique_ptr<SocketClient>> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(std::make_unique<SocketClient>(socketPath()));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+    // Read one at a time, the silent peers would cost 2 s each: 40 s in all.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1000ms);
+}
+
+TEST_F(AgentBridgeTest, LinesReachTheHandlerInTheOrderTheyWereCompleted) {
+    auto held = lock();
+    std::vector<std::string> order;
+    auto bridge = startWith(
+        held,
+        [&](AgentRequest request, std::int32_t, AgentBridge::Reply reply) {
+            {
+                std::lock_guard guard(mutex);
+                order.push_back(request.session.text());
+            }
+            reply(nlohmann::json{{"ok", true}});
+        },
+        [](std::function<void()> f) { f(); });
+    const std::string first = "11111111-1111-1111-1111-111111111111";
+    const std::string second = "22222222-2222-2222-2222-222222222222";
+    SocketClient early(socketPath()), late(socketPath());
+    const std::string line = statusOf(first);
+    early.write({line.substr(0, 10)});
+    // The connection accepted later finishes first and is answered while the earlier one still waits.
+    late.write({statusOf(second)});
+    EXPECT_EQ(late.readAll(), "{\"ok\":true}\n");
+    early.write({line.substr(10)});
+    EXPECT_EQ(early.readAll(), "{\"ok\":true}\n");
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{second, first}));
+}
+
+TEST_F(AgentBridgeTest, APeerThatStopsReadingIsDroppedAtTheSendBoundAndHoldsUpNobody) {
+    auto held = lock();
+    const std::string big = "AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA";
+    // Far more than the socket buffers hold, so its writing has to wait for a reader that never comes.
+    const std::string huge(8 << 20, 'x');
+    auto bridge = startWith(
+        held,
+        [&](AgentRequest request, std::int32_t, AgentBridge::Reply reply) {
+            reply(request.session.text() == big ? nlohmann::json{{"ok", true}, {"pad", huge}}
+                                                : nlohmann::json{{"ok", true}});
+        },
+        [](std::function<void()> f) { f(); }, 500ms);
+    SocketClient stalled(socketPath());
+    stalled.write({statusOf(big)});
+    EXPECT_EQ(exchange({statusOf(session)}), "{\"ok\":true}\n");
+    // The stalled reply is abandoned at its bound: the server closes without the client reading a byte,
+    // and what is left to read stops short of the reply.
+    ASSERT_TRUE(stalled.closedByServer(10000ms)) << "the stalled connection was never closed";
+    const auto rest = stalled.readAll();
+    ASSERT_TRUE(rest.has_value());
+    EXPECT_LT(rest->size(), huge.size());
+}
+
+TEST_F(AgentBridgeTest, AReplyDroppedUnusedClosesAndOneGivenAfterTheBridgeIsHarmless) {
+    auto held = lock();
+    AgentBridge::Reply kept;
+    int calls = 0;
+    std::promise<void> second;
+    auto bridge = startWith(
+        held,
+        [&](AgentRequest, std::int32_t, AgentBridge::Reply reply) {
+            if (calls++ == 0)
+                return; // dropped unused
+            kept = std::move(reply);
+            second.set_value();
+        },
+        [](std::function<void()> f) { f(); });
+    EXPECT_EQ(exchange({status + "\n"}), "");
+    SocketClient waiting(socketPath());
+    waiting.write({status + "\n"});
+    ASSERT_EQ(second.get_future().wait_for(5s), std::future_status::ready);
+    bridge.reset();
+    EXPECT_EQ(waiting.readAll(), "") << "the bridge closes what it still holds";
+    kept(nlohmann::json{{"ok", true}});
 }
 
 } // namespace

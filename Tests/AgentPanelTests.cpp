@@ -94,7 +94,7 @@ TEST_F(AgentPanelTest, TheRegistryShowsRealPanelsOnTheAiDisplay) {
     AgentWindows windows(displays);
     AgentRequest request = textRequest("<b>x</b>");
     request.session = Uuid::random();
-    auto reply = nlohmann::json::parse(windows.handle(request, laptop, false, false, false));
+    auto reply = windows.handle(request, laptop, false, false, false);
     EXPECT_EQ(reply["ok"], true);
     EXPECT_EQ(reply["display"], "eDP-1");
     EXPECT_EQ(reply["onTarget"], true);
@@ -110,7 +110,7 @@ TEST_F(AgentPanelTest, TheRegistryShowsRealPanelsOnTheAiDisplay) {
     // In check mode the panel exists but nothing is shown.
     AgentRequest checked = textRequest("check");
     checked.session = Uuid::random();
-    reply = nlohmann::json::parse(windows.handle(checked, laptop, false, false, true));
+    reply = windows.handle(checked, laptop, false, false, true);
     EXPECT_EQ(reply["mode"], "offscreen");
     EXPECT_EQ(reply["ownWindow"], true);
     EXPECT_EQ(reply["visible"], false);

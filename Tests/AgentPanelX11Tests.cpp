@@ -59,7 +59,7 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     request.operation = AgentRequest::Operation::text;
     request.title = "Preview";
     request.content = "Shown on the AI display";
-    const auto reply = nlohmann::json::parse(windows.handle(request, screens[1].uuid, false, false, false));
+    const auto reply = windows.handle(request, screens[1].uuid, false, false, false);
     EXPECT_EQ(reply["ok"], true);
     EXPECT_EQ(reply["onTarget"], true);
     EXPECT_EQ(reply["nonActivating"], true);

@@ -61,7 +61,7 @@ protected:
     }
 
     json send(const AgentRequest& r, bool busy = false, bool check = false, bool german = false) {
-        return json::parse(windows->handle(r, selected, busy, german, check));
+        return windows->handle(r, selected, busy, german, check);
     }
 
     FakeDisplaySource displays;

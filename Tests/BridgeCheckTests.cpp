@@ -162,6 +162,19 @@ TEST_F(BundleTest, MissingLeavesTheAiDisplayUnchosen) {
     EXPECT_EQ(app->wait(10s), 0);
 }
 
+TEST_F(BundleTest, SupportFolderThatIsALinkGetsNothingInside) {
+    lumaro::test::TempDir elsewhere;
+    ASSERT_EQ(chmod(elsewhere.path().c_str(), 0700), 0);
+    std::filesystem::create_directories(std::filesystem::path(support()).parent_path());
+    std::filesystem::create_directory_symlink(elsewhere.path(), support());
+    auto app = start({"--check-bridge"});
+    // The signal is handled only once start-up is done, so by the exit every file it would make exists.
+    ASSERT_TRUE(app->catching(SIGTERM, 20s));
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(20s), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "neither check.lock nor check.sock";
+}
+
 TEST_F(BundleTest, SecondNormalStartHandsOverAndExits) {
     auto app = start({"--agent-launch"});
     const std::string socket = support() + "/app.sock";

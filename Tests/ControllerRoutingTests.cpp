@@ -5,6 +5,7 @@
 #include "Fakes/ThreadSafeTrust.h"
 #include "HomeFolder.h"
 #include "Qt/Defaults.h"
+#include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,10 @@
 
 using namespace lumaro;
 using lumaro::test::FakeDisplaySource;
+using lumaro::test::runFor;
 using lumaro::test::ScopedEnv;
 using lumaro::test::TempDir;
+using lumaro::test::waitFor;
 
 namespace {
 
@@ -57,25 +60,10 @@ protected:
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
         auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
         auto controller =
-            std::make_unique<Controller>(switches, displays, std::move(lock),
+            std::make_unique<Controller>(switches, displays, std::move(lock), trust, trust,
                                          DesktopServices{desktop, desktop, desktop, trust, trust, switches});
         controller->applicationDidFinishLaunching();
         return controller;
-    }
-
-    /// Runs the event loop until `condition` holds, at most `seconds`.
-    static bool waitFor(const std::function<bool()>& condition, double seconds = 3) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    static void runFor(double seconds) {
-        waitFor([] { return false; }, seconds);
     }
 
     Rect frame(int64_t number) const { return desktop.find(number)->frame; }

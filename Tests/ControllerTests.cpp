@@ -1,5 +1,6 @@
 // The controller on fake screens: start-up by mode, the AI-display choice, the menu, dispatch and quitting.
 #include "Core/Controller.h"
+#include "Fakes/FakeAccessTrust.h"
 #include "Fakes/FakeDisplaySource.h"
 #include "HomeFolder.h"
 #include "Menu/MenuView.h"
@@ -80,16 +81,18 @@ protected:
     std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
         switches.insert(switches.begin(), "Lumaro");
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
-        auto controller =
-            std::make_unique<Controller>(switches, *source, lock(check ? "check.lock" : "app.lock"));
+        auto controller = std::make_unique<Controller>(switches, *source,
+                                                       lock(check ? "check.lock" : "app.lock"), trust, trust);
         controller->applicationDidFinishLaunching();
         return controller;
     }
 
     Defaults standard() { return Defaults("app.lumaro.Lumaro"); }
 
+    test::FakeAccessTrust trust;
+
     static json call(Controller& controller, const AgentRequest& r) {
-        return json::parse(QCoro::waitFor(controller.dispatch(r, getpid())));
+        return QCoro::waitFor(controller.dispatch(r, getpid()));
     }
 };
 
@@ -117,6 +120,14 @@ TEST_F(ControllerTest, MenuRowsFromAScreenFileMarkDuplicatesAndSmallDisplaysUnav
     ScopedEnv german("LANGUAGE", "de");
     auto inGerman = launch({"--verify-menu"});
     EXPECT_EQ(inGerman->menu().displays[0].detail, "Nicht verfügbar");
+}
+
+TEST_F(ControllerTest, TheMenuShowsTheScopeOfTheInjectedTrust) {
+    useScreenFile(lumaro::test::ScreenFixture::standard);
+    auto controller = launch();
+    EXPECT_EQ(controller->menu().scope, WindowAccess::all);
+    trust.process = false;
+    EXPECT_EQ(controller->menu().scope, WindowAccess::none) << "asked afresh, of the trust handed in";
 }
 
 TEST_F(ControllerTest, WatchDestinationFromAScreenFileIsInDesktopCoordinates) {
@@ -307,6 +318,38 @@ TEST_F(ControllerTest, QuittingRemovesOurSocketOnce) {
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_FALSE(controller->hasBridge());
     controller->applicationWillTerminate();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControllerTest, TheMenuOpensTheOverviewAndItsChoiceSelects) {
+    auto controller = launch();
+    controller->select(externalId);
+    controller->menu().overview();
+    Workspace& overview = controller->workspace();
+    ASSERT_NE(overview.window(), nullptr);
+    EXPECT_TRUE(overview.window()->isVisible());
+    EXPECT_EQ(overview.model.screens().size(), 2u);
+    EXPECT_EQ(overview.model.selected(), externalId);
+
+    overview.model.choose(builtinId);
+    EXPECT_EQ(controller->selectedDisplay(), builtinId);
+    EXPECT_EQ(overview.model.selected(), builtinId) << "the overview follows the controller's state";
+    overview.window()->close();
+    EXPECT_EQ(overview.window(), nullptr);
+    EXPECT_TRUE(controller->applicationShouldHandleReopen());
+    ASSERT_NE(overview.window(), nullptr) << "opening the app again shows the overview";
+    EXPECT_TRUE(overview.window()->isVisible());
+    overview.window()->close();
+}
+
+TEST_F(ControllerTest, TheOverviewCheckBuildsTheOverviewWithoutShowingIt) {
+    auto controller = launch({"--verify-overview"});
+    controller->menu().overview();
+    ASSERT_NE(controller->workspace().window(), nullptr);
+    EXPECT_FALSE(controller->workspace().window()->isVisible());
 }
 
 } // namespace

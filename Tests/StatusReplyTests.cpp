@@ -7,19 +7,18 @@ using namespace lumaro;
 using nlohmann::json;
 
 TEST(StatusReply, NativeKeysWinAndWatchEnabledIsSet) {
-    const std::string preview = R"({"ok":true,"ready":true,"agent":"codex","mode":"live"})";
-    const json merged =
-        json::parse(StatusReply::merge(preview, json{{"ready", false}, {"routed", 3}}, false));
+    const json preview = {{"ok", true}, {"ready", true}, {"agent", "codex"}, {"mode", "live"}};
+    const json merged = StatusReply::merge(preview, json{{"ready", false}, {"routed", 3}}, false);
     EXPECT_EQ(merged, (json{{"ok", true},
                             {"ready", false},
                             {"agent", "codex"},
                             {"mode", "live"},
                             {"routed", 3},
                             {"watchEnabled", false}}));
-    EXPECT_EQ(json::parse(StatusReply::merge(preview, json::object(), true))["watchEnabled"], true);
+    EXPECT_EQ(StatusReply::merge(preview, json::object(), true)["watchEnabled"], true);
 }
 
 TEST(StatusReply, ReplyThatIsNotAnObjectComesBackUnchanged) {
-    for (const std::string preview : {"", "[1,2]", "{broken"})
+    for (const json& preview : {json(), json::array({1, 2}), json("text")})
         EXPECT_EQ(StatusReply::merge(preview, json{{"x", 1}}, true), preview);
 }

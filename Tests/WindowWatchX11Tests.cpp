@@ -3,6 +3,7 @@
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Qt/QtMainLoop.h"
+#include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "X11/X11Desktop.h"
@@ -22,6 +23,7 @@ namespace lumaro {
 namespace {
 
 using test::TestWindowProcess;
+using test::waitFor;
 
 // The second monitor (HDMI-1, right of the built-in one) is the AI display; openbox reserves nothing on it.
 const WatchDestination ai{"HDMI-1", {1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}.inset(12)};
@@ -52,18 +54,6 @@ protected:
     void start() {
         watch->restart();
         ASSERT_TRUE(waitFor([&] { return watch->active(); }, 2)) << "the first poll lists the desktop";
-    }
-
-    /// Runs the event loop until `condition` holds, at most `seconds`.
-    static bool waitFor(const std::function<bool()>& condition, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     // The window manager's own frame of the window, read by the test program without our code.

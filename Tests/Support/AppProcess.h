@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,23 @@ public:
 
     bool started() const { return pid_ > 0; }
     void signal(int number) const { kill(pid_, number); }
+
+    /// True once the child has its own handler for signal `number` (read from /proc), within `limit`; a
+    /// signal sent after that is handled by the child instead of ending it.
+    bool catching(int number, std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const unsigned long long bit = 1ull << (number - 1);
+        for (;;) {
+            std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0)
+                    return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
     /// The exit status once the child ended within `limit`; nothing while it still runs.
     std::optional<int> wait(std::chrono::milliseconds limit) {

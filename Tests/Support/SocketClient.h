@@ -69,6 +69,12 @@ public:
         }
     }
 
+    /// True once the server closed its end within `limit`, whether or not anything is left to read.
+    bool closedByServer(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLRDHUP, 0};
+        return poll(&p, 1, static_cast<int>(limit.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+    }
+
 private:
     int fd_ = -1;
 };

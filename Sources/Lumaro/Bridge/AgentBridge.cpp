@@ -2,120 +2,98 @@
 #include "Bridge/AgentBridge.h"
 
 #include "HomeFolder.h"
-#include "Posix/PeerCredentials.h"
-#include "SocketAddress.h"
+#include "Posix/SupportFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace lumaro {
 
-namespace {
+struct AgentBridge::Outbox {
+    explicit Outbox(int wake) : wakeWrite(wake) {}
 
-/// Owns one accepted connection; the last holder closes it.
-class Connection {
-public:
-    explicit Connection(int fd) : fd_(fd) {}
-    ~Connection() { close(fd_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    int fd() const { return fd_; }
+    /// Hands one reply line (nothing: close without one) to the bridge's thread; dropped once it stopped.
+    void push(std::uint64_t id, std::optional<std::string> line) {
+        std::lock_guard guard(mutex);
+        if (!open)
+            return;
+        items.emplace_back(id, std::move(line));
+        wake();
+    }
+    /// Wakes the bridge's thread; a full pipe already holds a wake-up.
+    void wake() const {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &byte, 1);
+    }
+    std::vector<std::pair<std::uint64_t, std::optional<std::string>>> take() {
+        std::lock_guard guard(mutex);
+        return std::exchange(items, {});
+    }
 
-private:
-    int fd_;
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::optional<std::string>>> items;
+    bool open = true;
+    std::atomic<bool> stopping = false;
+    const int wakeWrite;
 };
 
-timeval toTimeval(std::chrono::milliseconds d) {
-    timeval t{};
-    t.tv_sec = static_cast<time_t>(d.count() / 1000);
-    t.tv_usec = static_cast<suseconds_t>((d.count() % 1000) * 1000);
-    return t;
-}
+struct AgentBridge::Ticket {
+    Ticket(std::shared_ptr<Outbox> outbox, std::uint64_t id) : outbox(std::move(outbox)), id(id) {}
+    ~Ticket() { answer(std::nullopt); }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
 
-/// Binds `fd` to `path`; when a dead instance left its socket there, removes it and binds again.
-bool bindRecovering(int fd, const std::string& path, const SocketAddress& address) {
-    if (bind(fd, address.get(), SocketAddress::length) == 0)
-        return true;
-    if (errno != EADDRINUSE)
-        return false;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    // Only a refused connection proves nobody serves there; a live instance keeps its socket.
-    const bool stale = connect(probe, address.get(), SocketAddress::length) != 0 && errno == ECONNREFUSED;
-    close(probe);
-    if (!stale || unlink(path.c_str()) != 0)
-        return false;
-    return bind(fd, address.get(), SocketAddress::length) == 0;
-}
+    void answer(std::optional<std::string> line) {
+        if (!done.exchange(true))
+            outbox->push(id, std::move(line));
+    }
 
-} // namespace
+    const std::shared_ptr<Outbox> outbox;
+    const std::uint64_t id;
+    std::atomic<bool> done = false;
+};
 
 std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Options options, Handler handle,
                                                 Post post, int& error) {
     (void)lock; // held by the caller for our whole life; its existence is the point
     const std::string folder = HomeFolder::support();
-    if (int made = HomeFolder::makeFolders(folder); made != 0 && made != ENOTDIR) {
-        error = made;
-        return nullptr;
-    }
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
-        error = EACCES;
+    if (const int refused = SupportFolder::prepare(folder); refused != 0) {
+        error = refused;
         return nullptr;
     }
     const std::string path = folder + (options.check ? "/check.sock" : "/app.sock");
-    const auto address = SocketAddress::make(path);
-    if (!address) {
-        error = ENAMETOOLONG;
+    int failed = 0;
+    auto listener = LocalListener::listen(path, LocalListener::Existing::replaceStale, 8, failed);
+    if (!listener) {
+        error = failed == ENAMETOOLONG || failed == EMFILE ? failed : EADDRINUSE;
         return nullptr;
     }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
+    int wake[2] = {-1, -1};
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = EMFILE;
         return nullptr;
     }
-    std::optional<FileIdentity> identity;
-    bool ready = bindRecovering(fd, path, *address);
-    if (ready) {
-        identity = FileIdentity::of(path);
-        ready = identity && chmod(path.c_str(), 0600) == 0 && listen(fd, 8) == 0;
-        if (!ready && identity)
-            identity->removeIfStill(path);
-    }
-    int wake[2] = {-1, -1};
-    if (ready && pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        identity->removeIfStill(path);
-        ready = false;
-    }
-    if (!ready) {
-        close(fd);
-        error = EADDRINUSE;
-        return nullptr;
-    }
     error = 0;
-    return std::unique_ptr<AgentBridge>(
-        new AgentBridge(fd, path, *identity, options, std::move(handle), std::move(post), wake[0], wake[1]));
+    return std::unique_ptr<AgentBridge>(new AgentBridge(std::move(listener), options, std::move(handle),
+                                                        std::move(post), std::make_shared<Outbox>(wake[1]),
+                                                        wake[0]));
 }
 
-AgentBridge::AgentBridge(int listener, std::string path, FileIdentity identity, Options options,
-                         Handler handle, Post post, int wakeRead, int wakeWrite)
-    : listener_(listener), path_(std::move(path)), identity_(identity), options_(options),
-      handle_(std::move(handle)), post_(std::move(post)), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {
+AgentBridge::AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
+                         std::shared_ptr<Outbox> outbox, int wakeRead)
+    : listener_(std::move(listener)), options_(options), handle_(std::move(handle)), post_(std::move(post)),
+      outbox_(std::move(outbox)), wakeRead_(wakeRead) {
     queue_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "Lumaro.bridge");
         serve();
@@ -123,102 +101,185 @@ AgentBridge::AgentBridge(int listener, std::string path, FileIdentity identity, 
 }
 
 AgentBridge::~AgentBridge() {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t ignored = write(wakeWrite_, &byte, 1);
+    outbox_->stopping = true;
+    outbox_->wake();
     queue_.join();
-    close(listener_);
+    for (const auto& [id, connection] : connections_)
+        close(connection.fd);
+    {
+        // Replies still on their way find the outbox closed and never touch the descriptors below.
+        std::lock_guard guard(outbox_->mutex);
+        outbox_->open = false;
+    }
+    listener_.reset();
     close(wakeRead_);
-    close(wakeWrite_);
-    identity_.removeIfStill(path_);
+    close(outbox_->wakeWrite);
 }
 
 void AgentBridge::serve() {
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
+        Clock::time_point now = Clock::now();
+        fds.clear();
+        ids.clear();
+        fds.push_back({wakeRead_, POLLIN, 0});
+        const bool accepting = connections_.size() < connectionLimit && now >= acceptPause_;
+        fds.push_back({listener_->descriptor(), static_cast<short>(accepting ? POLLIN : 0), 0});
+        std::optional<Clock::time_point> soonest;
+        if (!accepting && connections_.size() < connectionLimit)
+            soonest = acceptPause_;
+        for (const auto& [id, connection] : connections_) {
+            // A connection waiting for its handler is not polled: its peer's hang-up would only spin us.
+            if (connection.phase == Connection::Phase::waiting)
                 continue;
+            fds.push_back(
+                {connection.fd,
+                 static_cast<short>(connection.phase == Connection::Phase::reading ? POLLIN : POLLOUT), 0});
+            ids.push_back(id);
+            soonest = soonest ? std::min(*soonest, connection.deadline) : connection.deadline;
+        }
+        int wait = -1;
+        if (soonest) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*soonest - now).count();
+            wait = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+        }
+        if (poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR)
             return;
+        if (outbox_->stopping)
+            return;
+        now = Clock::now();
+        if (fds[0].revents != 0) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+            collectReplies(now);
+        }
+        // Lines are handed on in the order they were completed: the order of this scan.
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (fds[i + 2].revents == 0)
+                continue;
+            const auto found = connections_.find(ids[i]);
+            if (found == connections_.end())
+                continue;
+            Connection& connection = found->second;
+            const bool open = connection.phase == Connection::Phase::reading ? read(found->first, connection)
+                                                                             : write(connection);
+            if (!open) {
+                close(connection.fd);
+                connections_.erase(found);
+            }
+        }
+        // A line not complete, or a reply not written, by its deadline is dropped without a word.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->second.phase != Connection::Phase::waiting && it->second.deadline <= now) {
+                close(it->second.fd);
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
         }
         if (fds[1].revents != 0)
+            acceptWaiting(now);
+    }
+}
+
+void AgentBridge::acceptWaiting(Clock::time_point now) {
+    while (connections_.size() < connectionLimit) {
+        const auto accepted = listener_->accept();
+        if (!accepted) {
+            // Out of descriptors or memory, the listener stays readable: try again a little later.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                acceptPause_ = now + std::chrono::milliseconds(100);
             return;
-        if (fds[0].revents & POLLIN)
-            serveOne();
+        }
+        if (accepted->peer.pid < 1 || fcntl(accepted->fd, F_SETFL, O_NONBLOCK) != 0) {
+            close(accepted->fd);
+            continue;
+        }
+        Connection connection;
+        connection.fd = accepted->fd;
+        connection.peer = accepted->peer.pid;
+        // The whole line has one deadline from the accept, however slowly its bytes arrive.
+        connection.deadline = now + options_.timeout;
+        connections_.emplace(next_++, std::move(connection));
     }
 }
 
-void AgentBridge::serveOne() {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    auto connection = std::make_shared<Connection>(fd);
-    const auto peer = PeerCredentials::of(fd);
-    if (!peer || peer->uid != geteuid() || peer->pid < 1)
-        return;
-    const timeval limit = toTimeval(options_.timeout);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-
-    const auto line = readLine(fd);
-    if (!line)
-        return;
-    std::optional<AgentRequest> request;
-    if (line->size() < lineLimit)
-        request = AgentRequest::decode(*line);
-    if (!request || !request->valid()) {
-        send(invalidReply, fd);
-        return;
-    }
-    Reply reply = [connection](std::string data) {
-        // Replies leave from their own thread so a slow peer blocks neither the main thread nor the queue.
-        std::thread([connection, data = std::move(data)] { send(data, connection->fd()); }).detach();
-    };
-    post_([handle = handle_, request = std::move(*request), pid = peer->pid,
-           reply = std::move(reply)]() mutable { handle(std::move(request), pid, std::move(reply)); });
-}
-
-std::optional<std::string> AgentBridge::readLine(int fd) const {
-    std::string buffer;
+bool AgentBridge::read(std::uint64_t id, Connection& connection) {
     char chunk[4096];
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        const int ready = poll(fds, 2, static_cast<int>(options_.timeout.count()));
-        if (ready < 0 && errno == EINTR)
+        const ssize_t n = recv(connection.fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (ready <= 0 || fds[1].revents != 0)
-            return std::nullopt;
-        const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
         if (n <= 0)
-            return std::nullopt;
+            return false; // closed or failed before its line feed
+        std::string& buffer = connection.data;
         const std::size_t before = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
         // The line ends at its first line feed, wherever the chunks happen to split; bytes after it are
         // never read as a second line.
         const std::size_t feed = buffer.find('\n', before);
-        if (feed != std::string::npos && feed < lineLimit) {
-            buffer.resize(feed);
-            return buffer;
-        }
-        if (buffer.size() >= lineLimit) {
-            buffer.resize(lineLimit);
-            return buffer;
-        }
+        if (feed == std::string::npos && buffer.size() < lineLimit)
+            continue;
+        std::optional<AgentRequest> request;
+        if (feed != std::string::npos && feed < lineLimit)
+            request = AgentRequest::decode(std::string_view(buffer).substr(0, feed));
+        if (!request || !request->valid())
+            return reply(connection, invalidReply, Clock::now());
+        connection.phase = Connection::Phase::waiting;
+        connection.data.clear();
+        auto ticket = std::make_shared<Ticket>(outbox_, id);
+        Reply answer = [ticket](nlohmann::json value) {
+            std::optional<std::string> line;
+            try {
+                line = value.dump();
+            } catch (const nlohmann::json::exception&) {
+                // text that is not UTF-8 cannot be written: the connection closes without a reply
+            }
+            ticket->answer(std::move(line));
+        };
+        post_([handle = handle_, request = std::move(*request), pid = connection.peer,
+               answer = std::move(answer)]() mutable { handle(std::move(request), pid, std::move(answer)); });
+        return true;
     }
 }
 
-void AgentBridge::send(std::string_view data, int fd) {
-    std::string line(data);
-    line.push_back('\n');
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::send(fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+bool AgentBridge::reply(Connection& connection, std::string_view data, Clock::time_point now) const {
+    connection.phase = Connection::Phase::writing;
+    connection.data.assign(data);
+    connection.data.push_back('\n');
+    connection.written = 0;
+    connection.deadline = now + options_.timeout;
+    return write(connection);
+}
+
+bool AgentBridge::write(Connection& connection) {
+    while (connection.written < connection.data.size()) {
+        const ssize_t n = ::send(connection.fd, connection.data.data() + connection.written,
+                                 connection.data.size() - connection.written, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
         if (n <= 0)
-            return;
-        written += static_cast<std::size_t>(n);
+            return false;
+        connection.written += static_cast<std::size_t>(n);
+    }
+    return false; // all written: the connection is done
+}
+
+void AgentBridge::collectReplies(Clock::time_point now) {
+    for (auto& [id, line] : outbox_->take()) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end())
+            continue;
+        if (!line || !reply(found->second, *line, now)) {
+            close(found->second.fd);
+            connections_.erase(found);
+        }
     }
 }
 

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Posix/FileIdentity.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/LocalListener.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +19,8 @@
 
 namespace lumaro {
 
+/// One thread of its own reads every open connection at once, each under its own deadline, and writes
+/// every reply without blocking; the handler runs on the main thread.
 class AgentBridge {
 public:
     /// Written, followed by a line feed, for every line that is too long, undecodable or not valid.
@@ -24,10 +30,12 @@ public:
 
     /// The longest accepted line: 16000 bytes of JSON and its line feed.
     static constexpr std::size_t lineLimit = 16001;
+    /// Connections open at once; beyond it new ones wait in the listen backlog.
+    static constexpr std::size_t connectionLimit = 128;
 
-    /// Takes the reply data (without line feed); call once, from any thread. Dropping it unused closes
-    /// the connection without a reply.
-    using Reply = std::function<void(std::string data)>;
+    /// Takes the reply value, serialised once at the socket; call once, from any thread. Dropping it
+    /// unused, or a value that cannot be written (text that is not UTF-8), closes without a reply.
+    using Reply = std::function<void(nlohmann::json value)>;
     /// Runs on the main thread for every valid request with the peer's process id.
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
@@ -36,7 +44,8 @@ public:
     struct Options {
         /// Selects check.sock instead of app.sock.
         bool check = false;
-        /// Receive and send time-out of every connection.
+        /// How long a connection may take to deliver its whole line from its accept, and a reply to be
+        /// written from its first byte.
         std::chrono::milliseconds timeout{2000};
     };
 
@@ -46,33 +55,54 @@ public:
     static std::unique_ptr<AgentBridge> start(const InstanceLock& lock, Options options, Handler handle,
                                               Post post, int& error);
 
-    /// Stops serving, closes the listener and removes the socket file while it is still ours.
+    /// Stops serving, closes every connection and the listener and removes the socket file while it is
+    /// still ours. Replies given after this are dropped.
     ~AgentBridge();
     AgentBridge(const AgentBridge&) = delete;
     AgentBridge& operator=(const AgentBridge&) = delete;
 
-    /// Writes `data` and one line feed, stopping silently at the first failed write.
-    static void send(std::string_view data, int fd);
-
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return listener_->path(); }
 
 private:
-    AgentBridge(int listener, std::string path, FileIdentity identity, Options options, Handler handle,
-                Post post, int wakeRead, int wakeWrite);
-    void serve();
-    void serveOne();
-    /// The request line without its line feed; nothing when the connection ended or timed out first;
-    /// a line longer than the limit comes back as more than `lineLimit` bytes.
-    std::optional<std::string> readLine(int fd) const;
+    using Clock = std::chrono::steady_clock;
+    /// Replies on their way from any thread to the bridge's thread; shared with every Reply.
+    struct Outbox;
+    /// Answers one request exactly once, also when every copy of its Reply is dropped unused.
+    struct Ticket;
+    /// One open connection on the bridge's thread: reading its line, waiting for the handler, or writing.
+    struct Connection {
+        enum class Phase { reading, waiting, writing };
+        int fd = -1;
+        std::int32_t peer = 0;
+        Phase phase = Phase::reading;
+        /// The line read so far, or the reply line being written.
+        std::string data;
+        std::size_t written = 0;
+        /// When the line must be complete, or the reply written.
+        Clock::time_point deadline;
+    };
 
-    int listener_;
-    std::string path_;
-    FileIdentity identity_;
+    AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
+                std::shared_ptr<Outbox> outbox, int wakeRead);
+    void serve();
+    void acceptWaiting(Clock::time_point now);
+    /// Reads what `connection` has sent; false once it is to be closed.
+    bool read(std::uint64_t id, Connection& connection);
+    /// Writes what the socket takes; false once the reply is out or the peer failed.
+    static bool write(Connection& connection);
+    /// Starts writing `data` and a line feed on `connection`; false when it is already done or failed.
+    bool reply(Connection& connection, std::string_view data, Clock::time_point now) const;
+    void collectReplies(Clock::time_point now);
+
+    std::unique_ptr<LocalListener> listener_;
     Options options_;
     Handler handle_;
     Post post_;
+    std::shared_ptr<Outbox> outbox_;
     int wakeRead_;
-    int wakeWrite_;
+    std::map<std::uint64_t, Connection> connections_;
+    std::uint64_t next_ = 0;
+    Clock::time_point acceptPause_{};
     std::thread queue_;
 };
 

@@ -3,19 +3,14 @@
 
 namespace lumaro {
 
-std::string StatusReply::merge(const std::string& preview, const nlohmann::json& native, bool watchEnabled) {
-    nlohmann::json reply = nlohmann::json::parse(preview, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object())
+nlohmann::json StatusReply::merge(nlohmann::json preview, const nlohmann::json& native, bool watchEnabled) {
+    if (!preview.is_object())
         return preview;
     if (native.is_object())
         for (const auto& [key, value] : native.items())
-            reply[key] = value;
-    reply["watchEnabled"] = watchEnabled;
-    try {
-        return reply.dump();
-    } catch (const nlohmann::json::exception&) {
-        return preview;
-    }
+            preview[key] = value;
+    preview["watchEnabled"] = watchEnabled;
+    return preview;
 }
 
 } // namespace lumaro

@@ -3,14 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <string>
-
 namespace lumaro {
 
 struct StatusReply {
     /// Merges `native` into the preview reply (the native value wins a clash) and sets "watchEnabled".
     /// A preview reply that is not a JSON object comes back unchanged.
-    static std::string merge(const std::string& preview, const nlohmann::json& native, bool watchEnabled);
+    static nlohmann::json merge(nlohmann::json preview, const nlohmann::json& native, bool watchEnabled);
 };
 
 } // namespace lumaro

@@ -24,33 +24,29 @@ namespace {
 /// Runs a request through the controller and hands the reply back to the socket server.
 QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
                      AgentBridge::Reply reply) {
-    std::string data;
-    if (controller)
-        data = co_await controller->dispatch(std::move(request), peer);
-    reply(std::move(data));
+    if (!controller)
+        co_return;
+    reply(co_await controller->dispatch(std::move(request), peer));
 }
 
 /// The native reply while native windows are not part of the application.
-std::string nativeUnavailable(const AgentRequest& request, bool check) {
-    const nlohmann::json reply = {{"ok", false},
-                                  {"native", AgentRequest::rawValue(request.operation)},
-                                  {"mode", check ? "offscreen" : "live"},
-                                  {"result", ""},
-                                  {"reason", "Native windows are not available yet."}};
-    return reply.dump();
+nlohmann::json nativeUnavailable(const AgentRequest& request, bool check) {
+    return {{"ok", false},
+            {"native", AgentRequest::rawValue(request.operation)},
+            {"mode", check ? "offscreen" : "live"},
+            {"result", ""},
+            {"reason", "Native windows are not available yet."}};
 }
 
 } // namespace
 
 Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
-                       std::optional<InstanceLock> lock, QObject* parent)
-    : Controller(std::move(arguments), displays, std::move(lock), std::nullopt, parent) {}
-
-Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
-                       std::optional<InstanceLock> lock, std::optional<DesktopServices> desktop,
+                       std::optional<InstanceLock> lock, const AccessTrust& trust,
+                       const SystemVersionSource& system, std::optional<DesktopServices> desktop,
                        QObject* parent)
     : QObject(parent), arguments(std::move(arguments)), switches(Switches::parse(this->arguments)),
-      displays(displays), lock(std::move(lock)), desktop(std::move(desktop)), agentWindows(displays),
+      defaults(std::make_unique<Defaults>(switches.suite())), displays(displays), lock(std::move(lock)),
+      trust(trust), system(system), desktop(std::move(desktop)), agentWindows(displays),
       bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
       overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
     if (this->desktop)
@@ -94,10 +90,6 @@ Controller::~Controller() {
     applicationWillTerminate();
 }
 
-std::unique_ptr<Defaults> Controller::preferences() const {
-    return std::make_unique<Defaults>(switches.suite());
-}
-
 void Controller::applicationDidFinishLaunching() {
     QPointer<Controller> self(this);
     item = std::make_unique<StatusItem>();
@@ -111,7 +103,10 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
-    // The overview's choice callback is installed here once the overview exists.
+    workspace().model.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
 
     if (!switches.selfCheck()) {
         if (native) {
@@ -158,10 +153,10 @@ void Controller::applicationDidFinishLaunching() {
         if (!bridge)
             SystemLog::error(unavailableLog);
         if (!bridgeCheck) {
-            auto defaults = preferences();
-            if (!defaults->flag("launchedBefore")) {
+            Defaults* store = preferences();
+            if (!store->flag("launchedBefore")) {
                 // Stored also when the window stays closed, so an agent's first start never shows it later.
-                defaults->set("launchedBefore", true);
+                store->set("launchedBefore", true);
                 if (!switches.agentLaunch)
                     showSetup();
             }
@@ -184,7 +179,6 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
-    // Staged test browsers are asked to quit here once they exist.
     pop.close();
     bridge.reset();
 }
@@ -193,19 +187,20 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
-    // The overview window is synced and shown here once it exists.
+    workspace().sync(selected, busy());
+    workspace().show(false);
     return true;
 }
 
-QCoro::Task<std::string> Controller::dispatch(AgentRequest request, std::int32_t peer) {
+QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int32_t peer) {
     (void)peer; // identifies the requester to native windows
     if (request.operation >= AgentRequest::Operation::safari)
         co_return nativeUnavailable(request, bridgeCheck);
-    std::string data = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
+    nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
     if (request.operation != AgentRequest::Operation::status)
-        co_return data;
-    // Native windows add their status keys here.
-    co_return StatusReply::merge(data, nlohmann::json::object(), !preferences()->flag("pauseRouting"));
+        co_return reply;
+    co_return StatusReply::merge(std::move(reply), nlohmann::json::object(),
+                                 !preferences()->flag("pauseRouting"));
 }
 
 std::vector<Monitor> Controller::screens() const {
@@ -304,9 +299,11 @@ MenuContent Controller::menu() {
         QCoreApplication::quit();
     };
     content.overview = [self] {
-        if (self)
-            self->pop.close();
-        // The overview window is synced and shown here once it exists.
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().sync(self->selected, self->busy());
+        self->workspace().show(self->overviewCheck);
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -324,15 +321,22 @@ MenuContent Controller::menu() {
         self->update();
     };
     content.grant = [self] {
-        if (self)
-            self->pop.close();
-        // The app-access setup opens here once it exists.
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().model.permission();
     };
     content.setup = [self] {
         if (self)
             self->showSetup();
     };
     return content;
+}
+
+Workspace& Controller::workspace() {
+    if (!workspace_)
+        workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+    return *workspace_;
 }
 
 void Controller::showMenu() {
@@ -344,7 +348,8 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
-    // The setup window's model and the overview are refreshed here once they exist.
+    if (workspace_)
+        workspace_->sync(selected, busy());
     if (item)
         item->setTitle(QString::fromStdString(
             StatusLine::buttonTitle(busy(), placementTest ? placementTest->countdown() : 0,
@@ -355,12 +360,6 @@ void Controller::update() {
 
 void Controller::showSetup() {
     pop.close();
-    // The agents and display setup window is built once and shown here when it exists.
-    if (setupWindow) {
-        setupWindow->show();
-        setupWindow->raise();
-        setupWindow->activateWindow();
-    }
 }
 
 void Controller::changed() {

@@ -1,18 +1,18 @@
 // The application's delegate: its state, start-up, the AI-display choice, the status item and dispatch.
 #pragma once
 
+#include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
-#include "Inventory/NativeWindows.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
+#include "Native/NativeWindows.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
-#include "Posix/LinuxAccessTrust.h"
-#include "Posix/LinuxSystemVersion.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
@@ -22,6 +22,7 @@
 #include "SelfTest/PlacementTest.h"
 #include "SelfTest/QtKeyWindows.h"
 #include "SelfTest/SelfCheck.h"
+#include "SystemVersionSource.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
 
@@ -29,6 +30,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -43,13 +46,12 @@ class Controller : public QObject {
     Q_OBJECT
 public:
     /// `arguments` are the process's command line. `lock` is the instance lock of this mode (app.lock or
-    /// check.lock); the socket server starts only while it is held. The display source outlives us.
+    /// check.lock); the socket server starts only while it is held. `trust` and `system` decide the
+    /// accessibility scope; with the windows of other applications, `desktop` lets the new-window watcher
+    /// route them. Every service outlives us.
     Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
-               QObject* parent = nullptr);
-    /// With the windows of other applications: `desktop` lets the new-window watcher route them. Its
-    /// services outlive us.
-    Controller(std::vector<std::string> arguments, DisplaySource& displays, std::optional<InstanceLock> lock,
-               std::optional<DesktopServices> desktop, QObject* parent = nullptr);
+               const AccessTrust& trust, const SystemVersionSource& system,
+               std::optional<DesktopServices> desktop = std::nullopt, QObject* parent = nullptr);
     ~Controller() override;
 
     /// The start-up sequence.
@@ -60,11 +62,11 @@ public:
     /// A second start of the application; always true.
     bool applicationShouldHandleReopen();
 
-    /// The defaults store of this mode, evaluated afresh on every use.
-    std::unique_ptr<Defaults> preferences() const;
+    /// The defaults store of this mode, one for the life of the controller.
+    Defaults* preferences() const { return defaults.get(); }
 
-    /// The request handler of the socket server: the reply data without its line feed.
-    QCoro::Task<std::string> dispatch(AgentRequest request, std::int32_t peer);
+    /// The request handler of the socket server: the reply value.
+    QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
 
     /// The monitor of every connected display, in the screen list's order.
     std::vector<Monitor> screens() const;
@@ -96,21 +98,22 @@ public:
     const DisplaySource& displaySource() const { return displays; }
     MainLoop& eventLoop() { return mainLoop; }
     const Switches& modes() const { return switches; }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
 private:
     const std::vector<std::string> arguments;
     const Switches switches;
+    const std::unique_ptr<Defaults> defaults;
     DisplaySource& displays;
     std::optional<InstanceLock> lock;
-    LinuxAccessTrust trust;
-    LinuxSystemVersion system;
+    const AccessTrust& trust;
+    const SystemVersionSource& system;
 
-    // The fields in their order; members of later subsystems (the setup model and the overview's workspace)
-    // join here with those subsystems. The window test keeps its task, probe panel, observation and timers
-    // in its own object.
-    QPointer<QWidget> setupWindow;
+    // The fields in their order; the window test keeps its task, probe panel, observation and timers in its
+    // own object.
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
     std::unique_ptr<NativeWindows> native;
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<SelfCheck> selfCheck;
 
     bool terminated = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro

@@ -8,6 +8,7 @@
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Posix/ReopenChannel.h"
+#include "Posix/SupportFolder.h"
 #include "Posix/SystemLog.h"
 #include "Posix/TerminationSignals.h"
 #include "Qt/QtDisplaySource.h"
@@ -67,8 +68,9 @@ int runLumaro(int argc, char** argv) {
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;
     std::unique_ptr<ReopenChannel> reopen;
-    if (const std::string folder = HomeFolder::support(); switches.runsBridge() && !folder.empty()) {
-        HomeFolder::makeFolders(folder);
+    // Nothing is made in a support folder that is not our own private one; the bridge then stays off.
+    if (const std::string folder = HomeFolder::support();
+        switches.runsBridge() && !folder.empty() && SupportFolder::prepare(folder) == 0) {
         int code = 0;
         lock = InstanceLock::take(folder + "/" + switches.lockName(), code);
         if (!lock && code == EWOULDBLOCK) {
@@ -94,7 +96,7 @@ int runLumaro(int argc, char** argv) {
     if (x11)
         desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
                                         version, given, &x11->pointer()});
-    Controller controller(given, *source, std::move(lock), std::move(desktop));
+    Controller controller(given, *source, std::move(lock), trust, version, std::move(desktop));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
 

@@ -1,6 +1,7 @@
 // The inventory scan, moves of scanned windows and the placement of new windows.
 #include "Inventory/Inventory.h"
 
+#include "WindowFilter.h"
 #include "WindowPlacement.h"
 
 #include <algorithm>
@@ -115,18 +116,14 @@ Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const C
     if (!entries)
         snapshot.incomplete = true;
     for (const WindowInfo& entry : entries.value_or(std::vector<WindowInfo>{})) {
-        if (entry.layer != 0 || !entry.pid || !entry.number || !entry.frame)
+        if (!entry.layer || !entry.pid || !entry.number || !entry.frame)
             continue;
         const auto app = apps.find(*entry.pid);
         if (app == apps.end())
             continue;
         const Rect& bounds = *entry.frame;
-        if (!(bounds.width >= 60) || !(bounds.height >= 40))
-            continue;
-        if (entry.alpha && !(*entry.alpha > 0))
-            continue;
         const bool onScreen = entry.onScreen == true;
-        if (!app->second.regular && !onScreen)
+        if (!WindowFilter::listed(*entry.layer, bounds, entry.alpha, onScreen, app->second.regular))
             continue;
         server.push_back({serverId(*entry.pid, *entry.number), *entry.pid, app->second.name,
                           entry.name.value_or(""), bounds,
@@ -191,20 +188,11 @@ Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const C
         m.movable = false;
         if (!candidate || cutShort)
             continue;
-        const DeskWindow* match = nullptr;
-        int matches = 0;
-        for (const DeskWindow& a : accessibility)
-            if (a.pid == m.pid && a.frame == m.frame) {
-                ++matches;
-                match = &a;
-            }
-        if (matches != 1 || match->state != DeskWindow::State::other)
+        const DeskWindow* match = WindowFilter::identified(m, server, accessibility);
+        if (!match)
             continue;
-        const auto shown = std::count_if(server.begin(), server.end(), [&](const DeskWindow& s) {
-            return s.pid == m.pid && s.state == DeskWindow::State::visible && s.frame == m.frame;
-        });
         const auto element = elements.find(match->id);
-        if (shown != 1 || element == elements.end())
+        if (element == elements.end())
             continue;
         m.movable = true;
         handles.emplace(m.id, element->second);

@@ -1,7 +1,10 @@
 // The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
 #include "Menu/MenuView.h"
 
+#include "Menu/DisplayRow.h"
 #include "Menu/LineSymbol.h"
+#include "Menu/MenuAccessibility.h"
+#include "Menu/StatusStack.h"
 
 #include "Theme/TokensColors.h"
 
@@ -17,8 +20,59 @@ namespace lumaro {
 
 namespace {
 
-QString text(bool german, const char* en, const char* de) {
-    return QString::fromUtf8(german ? de : en);
+/// Every text of the menu, one table a language.
+struct MenuTexts {
+    const char* setupHelp;
+    const char* quit;
+    const char* overview;
+    const char* aiDisplay;
+    const char* switchingCloses;
+    const char* closePreviews;
+    const char* pauseRouting;
+    const char* resumeRouting;
+    const char* setUpAccess;
+    const char* accessAll;
+    const char* chooseApps;
+    const char* cancel;
+    const char* startTest;
+
+    static const MenuTexts& of(bool german) {
+        static const MenuTexts english{
+            .setupHelp = "Set up Lumaro for agents",
+            .quit = "Quit",
+            .overview = "Window overview",
+            .aiDisplay = "AI display",
+            .switchingCloses = "Switching closes previews.",
+            .closePreviews = "Close previews",
+            .pauseRouting = "Pause routing",
+            .resumeRouting = "Resume routing",
+            .setUpAccess = "Set up app access",
+            .accessAll = "Lumaro has access to all apps.",
+            .chooseApps = "Choose apps for automatic routing.",
+            .cancel = "Cancel",
+            .startTest = "Start window test",
+        };
+        static const MenuTexts deutsch{
+            .setupHelp = "Lumaro für Agenten einrichten",
+            .quit = "Beenden",
+            .overview = "Fensterübersicht",
+            .aiDisplay = "KI-Display",
+            .switchingCloses = "Ein Wechsel schließt die Vorschauen.",
+            .closePreviews = "Vorschauen schließen",
+            .pauseRouting = "Zuordnung pausieren",
+            .resumeRouting = "Zuordnung fortsetzen",
+            .setUpAccess = "App-Zugriff einrichten",
+            .accessAll = "Lumaro hat Zugriff auf alle Apps.",
+            .chooseApps = "Apps für die automatische Zuordnung auswählen.",
+            .cancel = "Abbrechen",
+            .startTest = "Fensterprobe starten",
+        };
+        return german ? deutsch : english;
+    }
+};
+
+QString text(const char* value) {
+    return QString::fromUtf8(value);
 }
 
 /// A label that never interprets markup: display names and status texts come from outside.
@@ -82,12 +136,14 @@ void prominent(QPushButton* button) {
 } // namespace
 
 MenuView::MenuView(MenuContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    MenuAccessibility::install();
+    setAccessibleName("Lumaro");
     build();
 }
 
 void MenuView::build() {
     const MenuContent& c = content_;
-    const bool de = c.german;
+    const MenuTexts& words = MenuTexts::of(c.german);
     const Colours tone = colours(*this);
     setFixedWidth(fixedWidth);
     auto* root = new QVBoxLayout(this);
@@ -108,12 +164,12 @@ void MenuView::build() {
     gear->setText(QString::fromUtf8("\u2699"));
     gear->setAutoRaise(true);
     gear->setFixedSize(44, 44);
-    const QString setupHelp = text(de, "Set up Lumaro for agents", "Lumaro für Agenten einrichten");
+    const QString setupHelp = text(words.setupHelp);
     gear->setToolTip(setupHelp);
     gear->setAccessibleName(setupHelp);
     connect(gear, &QToolButton::clicked, this, [this] { content_.setup(); });
     header->addWidget(gear);
-    auto* quit = new QPushButton(text(de, "Quit", "Beenden"), this);
+    auto* quit = new QPushButton(text(words.quit), this);
     quit->setObjectName("quit");
     quit->setFlat(true);
     quit->setMinimumSize(44, 44);
@@ -127,7 +183,7 @@ void MenuView::build() {
 
     // Window overview.
     if (!c.busy) {
-        auto* overview = wide(text(de, "Window overview", "Fensterübersicht"), "overview", this);
+        auto* overview = wide(text(words.overview), "overview", this);
         prominent(overview);
         overview->setDefault(true);
         connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
@@ -142,70 +198,22 @@ void MenuView::build() {
     // AI display.
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
-    auto* heading = plain(text(de, "AI display", "KI-Display"), this);
+    auto* heading = plain(text(words.aiDisplay), this);
     heading->setObjectName("displayHeading");
     heading->setFont(weighted(font(), QFont::DemiBold, 0.92));
     section->addWidget(heading);
     if (c.agents >= 1) {
-        auto* note =
-            plain(text(de, "Switching closes previews.", "Ein Wechsel schließt die Vorschauen."), this);
+        auto* note = plain(text(words.switchingCloses), this);
         note->setObjectName("switchNote");
         note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
         section->addWidget(note);
     }
     for (const TargetChoice& choice : c.displays) {
         const bool chosen = c.selected && *c.selected == choice.id;
-        auto* row = new QPushButton(this);
-        row->setObjectName(QString::fromStdString("display-" + choice.id));
-        row->setFlat(true);
-        row->setCheckable(true);
-        row->setChecked(chosen);
-        row->setMinimumHeight(44);
+        auto* row = new DisplayRow(choice, chosen, tone.accent, tone.muted, this);
         row->setEnabled(choice.available && !c.busy);
-        const QString label = QString::fromStdString(choice.label);
-        const QString detail = QString::fromStdString(choice.detail);
-        row->setAccessibleName(label + ", " + detail);
-        QColor fill = tone.accent;
-        fill.setAlphaF(chosen ? 0.12f : 0.0f);
-        row->setStyleSheet(QString("QPushButton { background-color: rgba(%1,%2,%3,%4); border-radius: 12px; "
-                                   "border: none; text-align: left; }")
-                               .arg(fill.red())
-                               .arg(fill.green())
-                               .arg(fill.blue())
-                               .arg(fill.alphaF()));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 0, 8, 0);
-        line->setSpacing(8);
-        auto* kind =
-            new LineSymbol(choice.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 16, row);
-        kind->setObjectName(choice.builtin ? "laptopcomputer" : "display");
-        kind->setFixedWidth(28);
-        line->addWidget(kind);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = plain(label, row);
-        name->setObjectName("label");
-        name->setFont(weighted(font(), QFont::Medium));
-        texts->addWidget(name);
-        auto* size = plain(detail, row);
-        size->setObjectName("detail");
-        size->setFont(weighted(font(), QFont::Normal, 0.85));
-        size->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
-        texts->addWidget(size);
-        line->addLayout(texts);
-        line->addStretch();
-        auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), row);
-        check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
-        check->setStyleSheet(chosen ? QString("color: %1;").arg(tone.accent.name())
-                                    : QString("color: gray;"));
-        line->addWidget(check);
-        for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
-            part->setAttribute(Qt::WA_TransparentForMouseEvents);
         const std::string id = choice.id;
-        connect(row, &QPushButton::clicked, this, [this, row, chosen, id] {
-            row->setChecked(chosen); // the selection shown is the caller's, not the click's
-            content_.choose(id);
-        });
+        connect(row, &QPushButton::clicked, this, [this, id] { content_.choose(id); });
         section->addWidget(row);
     }
     root->addLayout(section);
@@ -213,8 +221,7 @@ void MenuView::build() {
     // Close previews.
     if (c.agents >= 1) {
         auto* dismiss =
-            wide(text(de, "Close previews", "Vorschauen schließen") + " (" + QString::number(c.agents) + ")",
-                 "dismissAgents", this);
+            wide(text(words.closePreviews) + " (" + QString::number(c.agents) + ")", "dismissAgents", this);
         connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
         root->addWidget(dismiss);
     }
@@ -225,21 +232,16 @@ void MenuView::build() {
     if (!c.busy) {
         auto* access = new QVBoxLayout;
         access->setSpacing(4);
-        auto* routing = wide(c.automatic ? text(de, "Pause routing", "Zuordnung pausieren")
-                                         : text(de, "Resume routing", "Zuordnung fortsetzen"),
-                             "routing", this);
+        auto* routing =
+            wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
         connect(routing, &QPushButton::clicked, this,
                 [this] { content_.changeAutomatic(!content_.automatic); });
         access->addWidget(routing);
-        auto* grant = wide(text(de, "Set up app access", "App-Zugriff einrichten"), "grant", this);
+        auto* grant = wide(text(words.setUpAccess), "grant", this);
         connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
         access->addWidget(grant);
         auto* note =
-            plain(c.scope == WindowAccess::all
-                      ? text(de, "Lumaro has access to all apps.", "Lumaro hat Zugriff auf alle Apps.")
-                      : text(de, "Choose apps for automatic routing.",
-                             "Apps für die automatische Zuordnung auswählen."),
-                  this);
+            plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
         note->setObjectName("accessNote");
         note->setWordWrap(true);
         note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
@@ -249,27 +251,13 @@ void MenuView::build() {
     }
 
     // Status.
-    auto* status = new QWidget(this);
-    status->setObjectName("status");
-    auto* statusLines = new QVBoxLayout(status);
-    statusLines->setContentsMargins(0, 0, 0, 0);
-    statusLines->setSpacing(4);
-    auto* headline = plain(QString::fromStdString(c.headline), status);
-    headline->setObjectName("headline");
-    headline->setWordWrap(true);
-    headline->setFont(weighted(font(), QFont::DemiBold));
-    statusLines->addWidget(headline);
-    auto* detail = plain(QString::fromStdString(c.detail), status);
-    detail->setObjectName("detail");
-    detail->setWordWrap(true);
-    detail->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
-    statusLines->addWidget(detail);
-    status->setAccessibleName(QString::fromStdString(c.headline + ", " + c.detail));
+    auto* status = new StatusStack(QString::fromStdString(c.headline), QString::fromStdString(c.detail),
+                                   tone.muted, this);
     root->addWidget(status);
 
     // The window test.
     if (c.busy) {
-        auto* cancel = wide(text(de, "Cancel", "Abbrechen"), "cancel", this);
+        auto* cancel = wide(text(words.cancel), "cancel", this);
         prominent(cancel);
         connect(cancel, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root->addWidget(cancel);
@@ -277,7 +265,7 @@ void MenuView::build() {
         escape->setContext(Qt::WidgetWithChildrenShortcut);
         connect(escape, &QShortcut::activated, this, [this] { content_.toggle(); });
     } else if (c.agents == 0 && c.valid()) {
-        auto* start = wide(text(de, "Start window test", "Fensterprobe starten"), "start", this);
+        auto* start = wide(text(words.startTest), "start", this);
         connect(start, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root->addWidget(start);
     }

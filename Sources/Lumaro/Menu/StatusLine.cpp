@@ -3,37 +3,94 @@
 
 namespace lumaro {
 
+namespace {
+
+/// Every text of the status line, one table a language; numbers go between a prefix and a suffix.
+struct StatusTexts {
+    const char* behind;
+    const char* mcpUnavailable;
+    const char* checkConnection;
+    const char* onePreview;
+    const char* twoPreviews;
+    const char* chooseDisplay;
+    const char* chooseWhere;
+    const char* displayUnavailable;
+    const char* reconnect;
+    const char* startingIn;
+    const char* seconds;
+    const char* returnNow;
+    const char* testing;
+    const char* rows;
+    const char* closesItself;
+    const char* ready;
+    const char* readyDetail;
+
+    static const StatusTexts& of(bool german) {
+        static const StatusTexts english{
+            .behind = "Clicks go to the window behind.",
+            .mcpUnavailable = "MCP unavailable",
+            .checkConnection = "Check the local connection.",
+            .onePreview = "AI preview active",
+            .twoPreviews = "2 AI previews active",
+            .chooseDisplay = "Choose a display",
+            .chooseWhere = "Choose where new AI windows appear.",
+            .displayUnavailable = "Display unavailable or ambiguous",
+            .reconnect = "Reconnect it or select another display.",
+            .startingIn = "Starting in ",
+            .seconds = " seconds",
+            .returnNow = "Return to your document now.",
+            .testing = "Testing · ",
+            .rows = "/8 rows",
+            .closesItself = "The test window closes automatically.",
+            .ready = "Ready",
+            .readyDetail =
+                "After starting, you have 5 seconds to resume writing. The window closes automatically.",
+        };
+        static const StatusTexts deutsch{
+            .behind = "Klicks treffen das Fenster dahinter.",
+            .mcpUnavailable = "MCP nicht verfügbar",
+            .checkConnection = "Lokale Verbindung prüfen.",
+            .onePreview = "KI-Vorschau aktiv",
+            .twoPreviews = "2 KI-Vorschauen aktiv",
+            .chooseDisplay = "Bildschirm auswählen",
+            .chooseWhere = "Wähle das Ziel für neue KI-Fenster.",
+            .displayUnavailable = "Bildschirm fehlt oder ist nicht eindeutig",
+            .reconnect = "Schließe ihn wieder an oder wähle ein anderes Ziel.",
+            .startingIn = "Start in ",
+            .seconds = " Sekunden",
+            .returnNow = "Wechsle jetzt zurück in dein Dokument.",
+            .testing = "Probe läuft · ",
+            .rows = "/8 Zeilen",
+            .closesItself = "Das Testfenster schließt sich selbst.",
+            .ready = "Bereit",
+            .readyDetail =
+                "Nach dem Start hast du 5 Sekunden, um weiterzuschreiben. Die Probe schließt sich selbst.",
+        };
+        return german ? deutsch : english;
+    }
+};
+
+} // namespace
+
 StatusLine StatusLine::of(const State& s, bool german) {
-    auto pick = [german](const char* en, const char* de) { return std::string(german ? de : en); };
-    const std::string behind =
-        pick("Clicks go to the window behind.", "Klicks treffen das Fenster dahinter.");
+    const StatusTexts& w = StatusTexts::of(german);
     if (s.bridgeMissing)
-        return {pick("MCP unavailable", "MCP nicht verfügbar"),
-                pick("Check the local connection.", "Lokale Verbindung prüfen.")};
+        return {w.mcpUnavailable, w.checkConnection};
     if (s.agents == 1)
-        return {pick("AI preview active", "KI-Vorschau aktiv"), behind};
+        return {w.onePreview, w.behind};
     if (s.agents == 2)
-        return {pick("2 AI previews active", "2 KI-Vorschauen aktiv"), behind};
+        return {w.twoPreviews, w.behind};
     if (!s.chosen)
-        return {pick("Choose a display", "Bildschirm auswählen"),
-                pick("Choose where new AI windows appear.", "Wähle das Ziel für neue KI-Fenster.")};
+        return {w.chooseDisplay, w.chooseWhere};
     if (!s.resolves)
-        return {pick("Display unavailable or ambiguous", "Bildschirm fehlt oder ist nicht eindeutig"),
-                pick("Reconnect it or select another display.",
-                     "Schließe ihn wieder an oder wähle ein anderes Ziel.")};
+        return {w.displayUnavailable, w.reconnect};
     if (s.busy && s.countdown >= 1)
-        return {german ? "Start in " + std::to_string(s.countdown) + " Sekunden"
-                       : "Starting in " + std::to_string(s.countdown) + " seconds",
-                pick("Return to your document now.", "Wechsle jetzt zurück in dein Dokument.")};
+        return {w.startingIn + std::to_string(s.countdown) + w.seconds, w.returnNow};
     if (s.busy)
-        return {german ? "Probe läuft · " + std::to_string(s.row) + "/8 Zeilen"
-                       : "Testing · " + std::to_string(s.row) + "/8 rows",
-                pick("The test window closes automatically.", "Das Testfenster schließt sich selbst.")};
+        return {w.testing + std::to_string(s.row) + w.rows, w.closesItself};
     if (s.result)
         return {s.result->first, s.result->second};
-    return {pick("Ready", "Bereit"),
-            pick("After starting, you have 5 seconds to resume writing. The window closes automatically.",
-                 "Nach dem Start hast du 5 Sekunden, um weiterzuschreiben. Die Probe schließt sich selbst.")};
+    return {w.ready, w.readyDetail};
 }
 
 std::string StatusLine::buttonTitle(bool busy, int countdown, int row) {

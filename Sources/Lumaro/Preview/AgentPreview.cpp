@@ -27,6 +27,30 @@ QFont sized(int pixels, bool bold = false, QFont font = QFont()) {
     return font;
 }
 
+/// Every text of the preview, one table a language.
+struct PreviewTexts {
+    const char* viewOnly;
+    const char* clicksBehind;
+    const char* closeVia;
+    const char* truncated;
+
+    static const PreviewTexts& of(bool german) {
+        static const PreviewTexts english{
+            .viewOnly = "View only",
+            .clicksBehind = "Clicks go to the window behind.",
+            .closeVia = "Close via Lumaro in the menu bar.",
+            .truncated = "Long text is truncated.",
+        };
+        static const PreviewTexts deutsch{
+            .viewOnly = "Nur Ansicht",
+            .clicksBehind = "Klicks treffen das Fenster dahinter.",
+            .closeVia = "Schließen über Lumaro in der Menüleiste.",
+            .truncated = "Lange Texte werden gekürzt.",
+        };
+        return german ? deutsch : english;
+    }
+};
+
 // Our own fixed texts; plain text all the same, so nothing in them is ever read as markup.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -94,8 +118,7 @@ QWidget* AgentPreview::header() {
     row->addWidget(title, 1);
 
     row->addWidget(new LineSymbol(LineSymbol::Shape::eye, 12, header));
-    auto* badge =
-        plainLabel(german_ ? QStringLiteral("Nur Ansicht") : QStringLiteral("View only"), sized(12), header);
+    auto* badge = plainLabel(QString::fromUtf8(PreviewTexts::of(german_).viewOnly), sized(12), header);
     badge->setObjectName(QStringLiteral("badge"));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(badge);
@@ -139,16 +162,11 @@ QWidget* AgentPreview::footer() {
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(4);
-    column->addWidget(plainLabel(german_ ? QStringLiteral("Klicks treffen das Fenster dahinter.")
-                                         : QStringLiteral("Clicks go to the window behind."),
-                                 sized(12, true), footer));
-    column->addWidget(plainLabel(german_ ? QStringLiteral("Schließen über Lumaro in der Menüleiste.")
-                                         : QStringLiteral("Close via Lumaro in the menu bar."),
-                                 sized(12), footer));
+    const PreviewTexts& words = PreviewTexts::of(german_);
+    column->addWidget(plainLabel(QString::fromUtf8(words.clicksBehind), sized(12, true), footer));
+    column->addWidget(plainLabel(QString::fromUtf8(words.closeVia), sized(12), footer));
     if (request_.operation == AgentRequest::Operation::text)
-        column->addWidget(plainLabel(german_ ? QStringLiteral("Lange Texte werden gekürzt.")
-                                             : QStringLiteral("Long text is truncated."),
-                                     sized(12), footer));
+        column->addWidget(plainLabel(QString::fromUtf8(words.truncated), sized(12), footer));
     return footer;
 }
 

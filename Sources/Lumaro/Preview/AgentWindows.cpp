@@ -51,8 +51,8 @@ AgentWindows::Entry* AgentWindows::entry(const Uuid& session) {
     return it == entries_.end() ? nullptr : &*it;
 }
 
-std::string AgentWindows::handle(const AgentRequest& request, const std::optional<std::string>& selected,
-                                 bool busy, bool german, bool check) {
+nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::optional<std::string>& selected,
+                                    bool busy, bool german, bool check) {
     const std::vector<Display> displays = Display::connected(displays_);
     std::vector<Monitor> monitors;
     for (const Display& display : displays)
@@ -123,9 +123,9 @@ std::string AgentWindows::handle(const AgentRequest& request, const std::optiona
     return answer(std::nullopt, request, label, monitor, false, check);
 }
 
-std::string AgentWindows::answer(const std::optional<std::string>& reason, const AgentRequest& request,
-                                 const std::optional<std::string>& label,
-                                 const std::optional<Monitor>& monitor, bool busy, bool check) const {
+nlohmann::json AgentWindows::answer(const std::optional<std::string>& reason, const AgentRequest& request,
+                                    const std::optional<std::string>& label,
+                                    const std::optional<Monitor>& monitor, bool busy, bool check) const {
     const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
         return e.session == request.session && e.agent == request.agent;
     });
@@ -157,12 +157,7 @@ std::string AgentWindows::answer(const std::optional<std::string>& reason, const
         reply["visible"] = own->panel->visible();
         reply["overlap"] = overlap;
     }
-    try {
-        return reply.dump();
-    } catch (const nlohmann::json::exception&) {
-        // Text that is not UTF-8 cannot be written; the reply is then empty.
-        return {};
-    }
+    return reply;
 }
 
 void AgentWindows::layout(const Monitor& monitor) {

@@ -7,6 +7,8 @@
 #include "Preview/PanelFactory.h"
 #include "Uuid.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,8 +32,8 @@ public:
     AgentWindows& operator=(const AgentWindows&) = delete;
 
     /// Performs status, text, web or close; returns the reply JSON without its line feed.
-    std::string handle(const AgentRequest& request, const std::optional<std::string>& selected, bool busy,
-                       bool german, bool check);
+    nlohmann::json handle(const AgentRequest& request, const std::optional<std::string>& selected, bool busy,
+                          bool german, bool check);
     /// Closes all previews.
     void reset();
     /// Closes all previews unless `monitor` equals the display they were laid out on.
@@ -65,9 +67,9 @@ private:
     /// Places all panels on `monitor`.
     void layout(const Monitor& monitor);
     Entry* entry(const Uuid& session);
-    std::string answer(const std::optional<std::string>& reason, const AgentRequest& request,
-                       const std::optional<std::string>& label, const std::optional<Monitor>& monitor,
-                       bool busy, bool check) const;
+    nlohmann::json answer(const std::optional<std::string>& reason, const AgentRequest& request,
+                          const std::optional<std::string>& label, const std::optional<Monitor>& monitor,
+                          bool busy, bool check) const;
 
     const DisplaySource& displays_;
     std::unique_ptr<PanelFactory> panels_;

@@ -1,7 +1,7 @@
 // How a second start reaches the running instance: a local socket beside the instance lock.
 #pragma once
 
-#include "Posix/FileIdentity.h"
+#include "Posix/LocalListener.h"
 
 #include <memory>
 #include <string>
@@ -17,21 +17,14 @@ public:
     /// Asks the instance listening on `path` to reopen; true when it was reached.
     static bool notify(const std::string& path);
 
-    ~ReopenChannel();
-    ReopenChannel(const ReopenChannel&) = delete;
-    ReopenChannel& operator=(const ReopenChannel&) = delete;
-
     /// Readable while a request waits.
-    int descriptor() const { return listener_; }
+    int descriptor() const { return listener_->descriptor(); }
     /// Takes one waiting request; true when it came from a process of our own user.
     bool accept();
 
 private:
-    ReopenChannel(int listener, std::string path, FileIdentity identity)
-        : listener_(listener), path_(std::move(path)), identity_(identity) {}
-    int listener_;
-    std::string path_;
-    FileIdentity identity_;
+    explicit ReopenChannel(std::unique_ptr<LocalListener> listener) : listener_(std::move(listener)) {}
+    std::unique_ptr<LocalListener> listener_;
 };
 
 } // namespace lumaro

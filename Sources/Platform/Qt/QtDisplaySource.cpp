@@ -29,7 +29,11 @@ QtDisplaySource::QtDisplaySource(std::optional<ScreenFile> file) : file_(std::mo
     auto* app = qGuiApp;
     if (!app)
         return;
-    // Queued, so that the callback sees the screen list after Qt has finished updating it.
+    // The cache goes the moment Qt reports a change; the callback is queued, so that it sees the screen
+    // list after Qt has finished updating it.
+    for (auto signal : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved,
+                        &QGuiApplication::primaryScreenChanged})
+        QObject::connect(app, signal, &context_, [this](QScreen*) { forget(); });
     QObject::connect(
         app, &QGuiApplication::screenAdded, &context_,
         [this](QScreen* screen) {
@@ -55,6 +59,8 @@ std::unique_ptr<QtDisplaySource> QtDisplaySource::fromEnvironment() {
 }
 
 void QtDisplaySource::watch(QScreen* screen) {
+    for (auto signal : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged})
+        QObject::connect(screen, signal, &context_, [this] { forget(); });
     QObject::connect(
         screen, &QScreen::geometryChanged, &context_, [this] { changed(); }, Qt::QueuedConnection);
     QObject::connect(
@@ -66,9 +72,20 @@ void QtDisplaySource::changed() {
         callback_();
 }
 
-std::vector<ScreenEntry> QtDisplaySource::entries() const {
+void QtDisplaySource::forget() {
+    entries_.reset();
+    infos_.reset();
+}
+
+const std::vector<ScreenEntry>& QtDisplaySource::entries() const {
     if (file_)
         return file_->screens;
+    if (!entries_)
+        entries_ = read();
+    return *entries_;
+}
+
+std::vector<ScreenEntry> QtDisplaySource::read() {
     std::vector<ScreenEntry> entries;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
@@ -80,11 +97,14 @@ std::vector<ScreenEntry> QtDisplaySource::entries() const {
 }
 
 std::vector<ScreenInfo> QtDisplaySource::screens() const {
-    return ScreenEntry::infos(entries());
+    // The display identifiers are hashes of the screens' descriptions: made once per configuration.
+    if (!infos_)
+        infos_ = ScreenEntry::infos(entries());
+    return *infos_;
 }
 
 Rect QtDisplaySource::windowFrame(const Rect& frame) const {
-    const auto list = entries();
+    const auto& list = entries();
     if (list.empty())
         return frame.flipped(0);
     const Rect first = list.front().geometry;
@@ -95,7 +115,7 @@ Rect QtDisplaySource::windowFrame(const Rect& frame) const {
 }
 
 Rect QtDisplaySource::globalFrame(const Rect& window) const {
-    const auto list = entries();
+    const auto& list = entries();
     if (list.empty())
         return window.flipped(0);
     const Rect first = list.front().geometry;

@@ -14,6 +14,7 @@ class QScreen;
 
 namespace lumaro {
 
+/// Main thread only.
 class QtDisplaySource : public DisplaySource {
 public:
     /// Needs a QGuiApplication. With a screen file the screens are the file's, in its order.
@@ -31,12 +32,18 @@ public:
     Rect globalFrame(const Rect& window) const override;
 
 private:
-    /// The screens before our rules, the primary first.
-    std::vector<ScreenEntry> entries() const;
+    /// The screens before our rules, the primary first; kept until Qt reports a change.
+    const std::vector<ScreenEntry>& entries() const;
+    /// Qt's screens as they are now.
+    static std::vector<ScreenEntry> read();
     void watch(QScreen* screen);
+    /// Drops what was kept of the last screen configuration.
+    void forget();
     void changed();
 
     std::optional<ScreenFile> file_;
+    mutable std::optional<std::vector<ScreenEntry>> entries_;
+    mutable std::optional<std::vector<ScreenInfo>> infos_;
     std::function<void()> callback_;
     // Owns the signal connections so they end with this object.
     QObject context_;
