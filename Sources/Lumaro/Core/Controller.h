@@ -4,6 +4,8 @@
 #include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
@@ -13,6 +15,8 @@
 #include "Native/NativeWindows.h"
 #include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/PosixAppLauncher.h"
+#include "Posix/PosixProcessRunner.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
@@ -91,8 +95,7 @@ public:
     StatusItem* statusItem() const { return item.get(); }
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
-    /// Nothing without desktop services.
-    NativeWindows* nativeWindows() const { return native.get(); }
+    NativeWindows& nativeWindows() const { return *native; }
     /// The window test; nothing without desktop services (no window server to watch the probe with).
     PlacementTest* placement() const { return placementTest.get(); }
     const DisplaySource& displaySource() const { return displays; }
@@ -116,6 +119,11 @@ private:
     // own object.
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
+    // What native operations use to open apps and run their adapters.
+    std::shared_ptr<const PlistBundleReader> bundleReader = std::make_shared<PlistBundleReader>();
+    BundleRegistry applications{bundleReader};
+    PosixAppLauncher launcher{*bundleReader};
+    PosixProcessRunner runner;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;
