@@ -26,6 +26,9 @@
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
+#include "SelfTest/PlacementTest.h"
+#include "SelfTest/QtKeyWindows.h"
+#include "SelfTest/SelfCheck.h"
 #include "Setup/AccessServices.h"
 #include "Setup/AccessWindow.h"
 #include "Setup/SetupModelBeta.h"
@@ -91,6 +94,8 @@ public:
     /// the overview.
     void showAccess();
     void changed();
+    /// Starts the window test, or cancels the running one.
+    void toggle();
 
     // Read access for the views and tests.
     const std::optional<std::string>& selectedDisplay() const { return selected; }
@@ -100,6 +105,11 @@ public:
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
     NativeWindows& nativeWindows() const { return *native; }
+    /// The window test; nothing without desktop services (no window server to watch the probe with).
+    PlacementTest* placement() const { return placementTest.get(); }
+    const DisplaySource& displaySource() const { return displays; }
+    MainLoop& eventLoop() { return mainLoop; }
+    const Switches& modes() const { return switches; }
     SetupModelBeta& setupModel() { return *beta; }
     /// Nothing until the setup window was first shown.
     QWidget* setupWindowWidget() const { return setupWindow; }
@@ -119,6 +129,8 @@ private:
     const AccessTrust& trust;
     const SystemVersionSource& system;
 
+    // The fields in their order; the window test keeps its task, probe panel, observation and timers in its
+    // own object.
     QtMainLoop mainLoop;
     std::unique_ptr<SetupModelBeta> beta;
     QPointer<QWidget> setupWindow;
@@ -145,12 +157,12 @@ private:
     const bool german;
     Route route;
     std::optional<std::string> selected;
-    std::optional<std::pair<std::string, std::string>> result;
-    int row = 0;
-    int countdown = 0;
     const bool overviewCheck;
     const bool checking;
     const bool menuCheck;
+    QtKeyWindows keys;
+    std::unique_ptr<PlacementTest> placementTest;
+    std::unique_ptr<SelfCheck> selfCheck;
 
     bool terminated = false;
 
