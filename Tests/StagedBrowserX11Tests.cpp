@@ -10,6 +10,7 @@
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "Support/XTool.h"
+#include "TestApp.h"
 #include "X11/X11Desktop.h"
 
 #include <QProcess>
@@ -179,6 +180,12 @@ TEST_F(StagedBrowserX11Test, PlaywrightDrivesTheOnePageOfAWindowOnTheAIDisplayTh
     EXPECT_FALSE(connection["targetId"].get<std::string>().empty());
     const int32_t pid = connection["pid"].get<int32_t>();
     EXPECT_EQ(browserOf(profile), pid);
+    // The running browser counts as Chrome for Testing, bundle and all, as routing and setup see it.
+    const auto app = x11->runningApps().app(pid);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundle, "com.google.chrome.for.testing");
+    EXPECT_EQ(app->bundlePath, StagedBrowser::bundle()->string());
+    EXPECT_EQ(TestApp::identify(app->bundle, app->executable), TestApp::browser);
 
     const json seen = attach(file);
     EXPECT_EQ(seen, json({{"contexts", 1},

@@ -27,10 +27,12 @@ bool versioned(std::string_view name, std::string_view prefix) {
     return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
+std::vector<Candidate> cacheCandidates(const std::filesystem::path& cache) {
+    if (cache.empty())
+        return {};
     std::vector<std::filesystem::path> entries;
     std::error_code error;
-    std::filesystem::directory_iterator listing(home / "Library/Caches/ms-playwright", error);
+    std::filesystem::directory_iterator listing(cache, error);
     for (; !error && listing != std::filesystem::directory_iterator(); listing.increment(error))
         entries.push_back(listing->path());
     if (error)
@@ -41,8 +43,8 @@ std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
         if (versioned(name, "chromium-")) {
-            result.push_back({entry / "chrome-mac-arm64/Google Chrome for Testing.app", SetupApp::chrome});
-            result.push_back({entry / "chrome-mac-x64/Google Chrome for Testing.app", SetupApp::chrome});
+            // Chrome for Testing for x86-64 Linux.
+            result.push_back({entry / "chrome-linux64", SetupApp::chrome});
         } else if (versioned(name, "webkit-")) {
             result.push_back({entry / "Playwright.app", SetupApp::webkit});
         }
@@ -65,7 +67,7 @@ bool withoutLinks(const std::filesystem::path& url) {
 AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& registered,
                                     const std::vector<std::string>& running, bool targeted,
                                     const std::function<bool(std::string_view)>& allowed) const {
-    std::vector<Candidate> candidates = cacheCandidates(home);
+    std::vector<Candidate> candidates = cacheCandidates(playwrightCache);
     for (const auto& url : registered)
         // A folder URL may end in a separator; its name is the last real component.
         candidates.push_back({url.has_filename() ? url : url.parent_path(), std::nullopt});
@@ -79,7 +81,8 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
     AccessSnapshot snapshot;
     std::set<std::filesystem::path> seen;
     for (const auto& candidate : candidates) {
-        if (candidate.url.extension() != ".app")
+        // Bundles, and Chrome for Testing's Linux build folder, which has no bundle form.
+        if (candidate.url.extension() != ".app" && candidate.url.filename() != "chrome-linux64")
             continue;
         if (!seen.insert(candidate.url).second)
             continue;
@@ -104,7 +107,7 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
         snapshot.installed.insert(*app);
     }
 
-    if (ExecutableFile::test(home / "Library/Android/sdk/emulator/emulator")) {
+    if (ExecutableFile::test(home / "Android/Sdk/emulator/emulator")) {
         snapshot.android = true;
     } else {
         snapshot.android = std::any_of(running.begin(), running.end(), [](const std::string& path) {

@@ -2,6 +2,7 @@
 #include "X11/X11RunningApps.h"
 
 #include "Bundles/PlistBundleReader.h"
+#include "Posix/PlaywrightCache.h"
 #include "Posix/ProcessInfo.h"
 #include "X11/X11Connection.h"
 
@@ -103,6 +104,10 @@ std::vector<RunningApp> X11RunningApps::collect(std::optional<int32_t> only) con
             app.bundlePath = folder->string();
             if (const auto info = PlistBundleReader().open(*folder))
                 app.bundle = info->identifier;
+        } else if (const auto build = PlaywrightCache::chromeHolding(app.executable)) {
+            // Chrome for Testing on Linux has no Info.plist; its place in Playwright's cache says what it is.
+            app.bundlePath = build->string();
+            app.bundle = std::string(PlaywrightCache::chromeIdentifier);
         }
         app.regular = std::any_of(windowsOf[pid].begin(), windowsOf[pid].end(),
                                   [](const X11Window* w) { return regularWindow(*w); });
