@@ -321,3 +321,35 @@ TEST_F(ControllerTest, QuittingRemovesOurSocketOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControllerTest, TheMenuOpensTheOverviewAndItsChoiceSelects) {
+    auto controller = launch();
+    controller->select(externalId);
+    controller->menu().overview();
+    Workspace& overview = controller->workspace();
+    ASSERT_NE(overview.window(), nullptr);
+    EXPECT_TRUE(overview.window()->isVisible());
+    EXPECT_EQ(overview.model.screens().size(), 2u);
+    EXPECT_EQ(overview.model.selected(), externalId);
+
+    overview.model.choose(builtinId);
+    EXPECT_EQ(controller->selectedDisplay(), builtinId);
+    EXPECT_EQ(overview.model.selected(), builtinId) << "the overview follows the controller's state";
+    overview.window()->close();
+    EXPECT_EQ(overview.window(), nullptr);
+    EXPECT_TRUE(controller->applicationShouldHandleReopen());
+    ASSERT_NE(overview.window(), nullptr) << "opening the app again shows the overview";
+    EXPECT_TRUE(overview.window()->isVisible());
+    overview.window()->close();
+}
+
+TEST_F(ControllerTest, TheOverviewCheckBuildsTheOverviewWithoutShowingIt) {
+    auto controller = launch({"--verify-overview"});
+    controller->menu().overview();
+    ASSERT_NE(controller->workspace().window(), nullptr);
+    EXPECT_FALSE(controller->workspace().window()->isVisible());
+}
+
+} // namespace

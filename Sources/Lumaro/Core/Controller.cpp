@@ -66,6 +66,10 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
+    workspace().model.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
 
     if (!switches.selfCheck()) {
         if (native) {
@@ -135,6 +139,8 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
+    workspace().sync(selected, busy());
+    workspace().show(false);
     return true;
 }
 
@@ -233,8 +239,11 @@ MenuContent Controller::menu() {
     };
     content.quit = [] { QCoreApplication::quit(); };
     content.overview = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().sync(self->selected, self->busy());
+        self->workspace().show(self->overviewCheck);
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -252,14 +261,22 @@ MenuContent Controller::menu() {
         self->update();
     };
     content.grant = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().model.permission();
     };
     content.setup = [self] {
         if (self)
             self->showSetup();
     };
     return content;
+}
+
+Workspace& Controller::workspace() {
+    if (!workspace_)
+        workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+    return *workspace_;
 }
 
 void Controller::showMenu() {
@@ -271,6 +288,8 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
+    if (workspace_)
+        workspace_->sync(selected, busy());
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())

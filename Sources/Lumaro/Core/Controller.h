@@ -11,6 +11,7 @@
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
 #include "Native/NativeWindows.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
@@ -87,6 +88,8 @@ public:
     AgentWindows& previews() { return agentWindows; }
     /// Nothing without desktop services.
     NativeWindows* nativeWindows() const { return native.get(); }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -120,6 +123,7 @@ private:
     const bool menuCheck;
 
     bool terminated = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro
