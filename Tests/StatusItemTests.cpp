@@ -36,8 +36,10 @@ TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
 
+    EXPECT_EQ(button->accessibleName(), "Lumaro");
     item.setTitle(" 5/8");
     EXPECT_EQ(item.title(), " 5/8");
+    EXPECT_EQ(button->accessibleName(), "Lumaro 5/8");
     EXPECT_EQ(button->frameGeometry().right(), screen.right()) << "a longer title keeps it at the edge";
 }
 

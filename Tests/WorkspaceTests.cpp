@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -262,6 +263,79 @@ TEST_F(WorkspaceTest, WithoutDisplaysTheViewSaysSo) {
     EXPECT_TRUE(workspace->view()->map()->isHidden());
     EXPECT_FALSE(find<QWidget>(*workspace, "accessLine")->isHidden());
     EXPECT_EQ(text(workspace->view(), "status"), QString::fromUtf8("AI display unavailable \u00b7 paused"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, HoveringARowHighlightsItsWindowOnTheMap) {
+    auto workspace = open();
+    Overview* view = workspace->view();
+    auto* notes = find<QWidget>(*workspace, "row-server-6-100");
+    auto* terminal = find<QWidget>(*workspace, "row-server-7-200");
+    ASSERT_TRUE(notes && terminal);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(notes, &enter);
+    EXPECT_EQ(view->highlighted(), "server-6-100");
+    // The pointer reaches the next row before the first one hears that it left.
+    QApplication::sendEvent(terminal, &enter);
+    QApplication::sendEvent(notes, &leave);
+    EXPECT_EQ(view->highlighted(), "server-7-200");
+    QApplication::sendEvent(terminal, &leave);
+    EXPECT_EQ(view->highlighted(), std::nullopt);
+}
+
+TEST_F(WorkspaceTest, AnUnchangedScanKeepsTheRowsAndTheirMenus) {
+    auto workspace = open();
+    auto* before = find<QToolButton>(*workspace, "move");
+    ASSERT_NE(before, nullptr);
+    QPointer<QToolButton> kept(before);
+    QCoro::waitFor(workspace->scan());
+    EXPECT_TRUE(kept) << "nothing changed, so nothing was rebuilt";
+    desktop.update(200, [](FakeWindow& w) { w.title = "Now titled"; });
+    QCoro::waitFor(workspace->scan());
+    EXPECT_FALSE(kept) << "a changed window list rebuilds the columns";
+}
+
+TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
+    auto workspace = open();
+    workspace->show(false);
+    auto* other = find<QPushButton>(*workspace, "otherEntries");
+    other->click();
+    ASSERT_TRUE(workspace->view()->showExtra());
+    QWidget* popup = workspace->view()->extraPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->size(), QSize(370, 400));
+    ASSERT_NE(popup->findChild<QWidget*>("row-server-7-300"), nullptr);
+    EXPECT_EQ(popup->findChildren<QToolButton*>("move").size(), 0);
+    other->click();
+    EXPECT_FALSE(workspace->view()->showExtra());
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, ManyDisplaysKeepTheirMinimumWidthAndScroll) {
+    std::vector<ScreenInfo> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back({"Screen " + std::to_string(i),
+                        {1000.0 * i, 0, 1000, 800},
+                        {1000.0 * i, 0, 1000, 800},
+                        "ID-" + std::to_string(i),
+                        false,
+                        false});
+    displays.change(five);
+    auto workspace = open();
+    workspace->show(false);
+    workspace->window()->resize(1000, 770);
+    QApplication::processEvents();
+    auto* columns = find<QWidget>(*workspace, "column-ID-0");
+    ASSERT_NE(columns, nullptr);
+    EXPECT_EQ(columns->width(), 255);
+    workspace->window()->resize(1800, 770);
+    QApplication::processEvents();
+    EXPECT_GT(find<QWidget>(*workspace, "column-ID-0")->width(), 255);
+    workspace->window()->close();
 }
 
 } // namespace

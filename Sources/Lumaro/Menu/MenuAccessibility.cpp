@@ -1,13 +1,12 @@
 // How the status menu appears to assistive technology: rows as single buttons, the status as one text.
 #include "Menu/MenuAccessibility.h"
 
+#include "Menu/DecoratedNode.h"
 #include "Menu/DisplayRow.h"
-#include "Menu/LineSymbol.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusStack.h"
 
 #include <QAccessibleWidget>
-#include <QFrame>
 
 namespace lumaro {
 
@@ -53,56 +52,20 @@ public:
     }
 };
 
-bool decoration(const QWidget* widget) {
-    if (qobject_cast<const LineSymbol*>(widget))
-        return true;
-    const auto* frame = qobject_cast<const QFrame*>(widget);
-    return frame && frame->metaObject() == &QFrame::staticMetaObject && frame->frameShape() == QFrame::HLine;
-}
-
-/// The menu's own node: its controls and texts, without the drawn symbols and dividers.
-class ViewNode : public QAccessibleWidget {
-public:
-    explicit ViewNode(MenuView* view) : QAccessibleWidget(view, QAccessible::Pane) {}
-
-    int childCount() const override { return static_cast<int>(parts().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const QWidgetList list = parts();
-        if (index < 0 || index >= list.size())
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(list.at(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child || !child->object() || !child->object()->isWidgetType())
-            return -1;
-        return static_cast<int>(parts().indexOf(static_cast<QWidget*>(child->object())));
-    }
-
-private:
-    QWidgetList parts() const {
-        QWidgetList list;
-        for (QObject* object : widget()->children()) {
-            auto* part = qobject_cast<QWidget*>(object);
-            if (part && !part->isWindow() && !decoration(part))
-                list.append(part);
-        }
-        return list;
-    }
-};
-
 QAccessibleInterface* create(const QString& className, QObject* object) {
     if (className == QLatin1String("lumaro::DisplayRow"))
         return new RowNode(static_cast<DisplayRow*>(object));
     if (className == QLatin1String("lumaro::StatusStack"))
         return new Leaf(static_cast<StatusStack*>(object), QAccessible::StaticText);
     if (className == QLatin1String("lumaro::MenuView"))
-        return new ViewNode(static_cast<MenuView*>(object));
+        return new DecoratedNode(static_cast<MenuView*>(object), QAccessible::Pane);
     return nullptr;
 }
 
 } // namespace
 
 void MenuAccessibility::install() {
+    DecoratedNode::install();
     QAccessible::installFactory(create);
 }
 

@@ -209,7 +209,6 @@ void Overview::build() {
     other_->setObjectName("otherEntries");
     other_->setFlat(true);
     other_->setMinimumHeight(44);
-    other_->setStyleSheet("QPushButton { border: none; }");
     connect(other_, &QPushButton::clicked, this, [this] { setShowExtra(!showExtra()); });
     statusRow->addWidget(other_);
     root->addLayout(statusRow);
@@ -256,7 +255,8 @@ void Overview::restyle() {
     colour(statusCheck_, tone.ai);
     colour(statusSymbol_, tone.ai);
     colour(findChild<QLabel*>("switchNote"), tone.muted);
-    colour(other_, tone.ai);
+    other_->setStyleSheet(
+        QString("QPushButton { border: none; color: %1; }").arg(OverviewColours::css(tone.ai)));
     accessLine_->setStyleSheet(QString("QFrame#accessLine { background: %1; border-radius: 12px; }")
                                    .arg(OverviewColours::css(tone.panel)));
     for (QWidget* w : accessLine_->findChildren<QWidget*>())
@@ -270,6 +270,7 @@ void Overview::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && accessLine_ && !restyling_) {
         restyling_ = true;
         restyle();
+        drawn_.reset();
         redraw();
         restyling_ = false;
     }
@@ -291,7 +292,39 @@ void Overview::redraw() {
     columnsArea_->setVisible(!screens.empty());
     map_->update();
 
-    // Columns are built afresh: their rows, buttons and menus follow the model.
+    // Columns are built afresh only when what they show changed, so an open move menu survives a scan
+    // that found the desktop unchanged.
+    Drawn drawn{screens, model_.windows(), model_.selected(), model_.busy(), model_.scope(), search()};
+    const bool rebuilt = !drawn_ || *drawn_ != drawn;
+    if (rebuilt) {
+        drawn_ = std::move(drawn);
+        rebuildColumns();
+    }
+
+    status_->setText(q(text_.status(valid, model_.selected())));
+    statusCheck_->setVisible(valid.has_value());
+    statusSymbol_->setVisible(!valid.has_value());
+    status_->setAccessibleName(status_->text());
+
+    other_->setVisible(!extras.empty());
+    other_->setText(q(text_.otherEntries(all.matchingExtras().size())));
+    if (extras.empty())
+        setShowExtra(false);
+    else if (showExtra() && rebuilt)
+        fillExtras();
+
+    access_->setText(q(text_.access(model_.message(), model_.scope())));
+    if (highlighted_) {
+        bool present = false;
+        for (const DeskWindow& w : model_.windows())
+            present = present || w.id == *highlighted_;
+        if (!present)
+            highlighted_.reset();
+    }
+}
+
+void Overview::rebuildColumns() {
+    const auto& screens = model_.screens();
     auto* container = new QWidget;
     container->setObjectName("columnRow");
     auto* row = new QHBoxLayout(container);
@@ -310,27 +343,6 @@ void Overview::redraw() {
     columns_ = container;
     layoutColumns();
     columnsArea_->horizontalScrollBar()->setValue(scroll);
-
-    status_->setText(q(text_.status(valid, model_.selected())));
-    statusCheck_->setVisible(valid.has_value());
-    statusSymbol_->setVisible(!valid.has_value());
-    status_->setAccessibleName(status_->text());
-
-    other_->setVisible(!extras.empty());
-    other_->setText(q(text_.otherEntries(all.matchingExtras().size())));
-    if (extras.empty())
-        setShowExtra(false);
-    else if (showExtra())
-        fillExtras();
-
-    access_->setText(q(text_.access(model_.message(), model_.scope())));
-    if (highlighted_) {
-        bool present = false;
-        for (const DeskWindow& w : model_.windows())
-            present = present || w.id == *highlighted_;
-        if (!present)
-            highlighted_.reset();
-    }
 }
 
 void Overview::layoutColumns() {
@@ -533,7 +545,9 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
             connect(action, &QAction::triggered, this, [this, copy, id] { model_.move(copy, id); });
         }
         move->setMenu(menu);
-        colour(move, tone.ai);
+        // The button's style sheet stops its palette from reaching the symbol, so the symbol takes it.
+        for (LineSymbol* symbol : move->findChildren<LineSymbol*>())
+            colour(symbol, tone.ai);
         layout->addWidget(move);
     }
     return line;

@@ -82,14 +82,27 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// What the columns were last built from.
+    struct Drawn {
+        std::vector<DeskScreen> screens;
+        std::vector<DeskWindow> windows;
+        std::optional<std::string> selected;
+        bool busy = false;
+        WindowAccess scope;
+        std::string search;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+
     void build();
     void redraw();
+    void rebuildColumns();
     void fillExtras();
     void restyle();
 
     DesktopModel& model_;
     const OverviewText text_;
     std::optional<std::string> highlighted_;
+    std::optional<Drawn> drawn_;
 
     QLabel* subtitle_ = nullptr;
     QLineEdit* field_ = nullptr;
