@@ -240,10 +240,14 @@ TEST_F(StagedBrowserX11Test, ClosingTheBrowsersWindowFreesTheLease) {
 
 TEST_F(StagedBrowserX11Test, AFocusChangeDuringTheStartEndsIt) {
     TestWindowProcess other(std::vector<std::string>{"--title", "Other", "--at", "400,400"});
+    // The window manager focuses a new window when it gets to it; only then is the focus handed back.
+    other.command("activate " + std::to_string(other.window()));
+    ASSERT_TRUE(waitFor([&] { return x11->runningApps().frontmost() == other.pid(); }, 5));
     user->command("activate " + std::to_string(user->window()));
     ASSERT_TRUE(waitFor([&] { return x11->runningApps().frontmost() == user->pid(); }, 5));
     QTimer::singleShot(300ms, [&] { other.command("activate " + std::to_string(other.window())); });
-    EXPECT_EQ(describe(start(owner)), "Focus changed. Stopping test browser.");
+    const auto outcome = start(owner);
+    EXPECT_EQ(describe(outcome), "Focus changed. Stopping test browser.");
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_TRUE(waitFor([&] { return !alive(launched.front()); }, 6));
     EXPECT_TRUE(waitFor([&] { return profiles().empty(); }, 2));
