@@ -272,17 +272,68 @@ TEST_F(ControllerTest, StatusRepliesCarryWatchEnabledAndTheCheckMode) {
     EXPECT_FALSE(reply.contains("watchEnabled")) << "only status replies carry it";
 }
 
-TEST_F(ControllerTest, NativeOperationsAnswerInTheNativeShape) {
-    auto controller = launch({"--check-bridge"});
-    for (auto operation : {AgentRequest::Operation::safari, AgentRequest::Operation::stopPlaywright,
-                           AgentRequest::Operation::deviceHub}) {
-        const json reply = call(*controller, request(operation));
-        EXPECT_EQ(reply, (json{{"ok", false},
-                               {"native", AgentRequest::rawValue(operation)},
-                               {"mode", "offscreen"},
-                               {"result", ""},
-                               {"reason", "Native windows are not available yet."}}));
+TEST_F(ControllerTest, InTheBridgeCheckNativeOperationsAreOnlyValidated) {
+    using Op = AgentRequest::Operation;
+    struct Row {
+        const char* name;
+        Op operation;
+        std::optional<std::string> content;
+        std::vector<std::string> switches;
+        bool validated;
+    };
+    const std::string page = "http://localhost:3000/";
+    const Row rows[] = {
+        {"safari on a local page", Op::safari, page, {}, true},
+        {"chrome on a local page", Op::chrome, page, {}, true},
+        {"numbers with a table", Op::numbers, R"({"rows":[["a",1]]})", {}, true},
+        {"playwright without a page", Op::playwright, std::nullopt, {}, true},
+        {"the device hub", Op::deviceHub, std::nullopt, {}, true},
+        {"stopPlaywright", Op::stopPlaywright, std::nullopt, {}, true},
+        {"stopPlaywright skips the gate", Op::stopPlaywright, std::nullopt, {"--missing"}, true},
+        {"no AI display", Op::chrome, page, {"--missing"}, false},
+        {"a page that is not local", Op::safari, "https://example.com/", {}, false},
+        {"a table that is not one", Op::numbers, "[1,2]", {}, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> switches = {"--check-bridge"};
+        switches.insert(switches.end(), row.switches.begin(), row.switches.end());
+        auto controller = launch(switches);
+        const json reply = call(*controller, request(row.operation, std::nullopt, row.content));
+        json expected = {{"ok", row.validated},
+                         {"native", AgentRequest::rawValue(row.operation)},
+                         {"mode", "offscreen"},
+                         {"result", row.validated ? "validated-only" : ""}};
+        if (!row.validated)
+            expected["reason"] = "No unambiguous AI display or native request in progress. Wait.";
+        EXPECT_EQ(reply, expected) << row.name;
     }
+}
+
+TEST_F(ControllerTest, StatusRepliesCarryTheNativeKeys) {
+    auto controller = launch({"--check-bridge"});
+    const json reply = call(*controller, request(AgentRequest::Operation::status));
+    // Check mode takes the scope as none whatever the trust says.
+    EXPECT_EQ(reply["accessibility"], false);
+    EXPECT_EQ(reply["watchActive"], false);
+    EXPECT_EQ(reply["windowAccess"], "none");
+    EXPECT_EQ(reply["appAccess"],
+              (json{{"deviceHub", false}, {"simulator", false}, {"chromeForTesting", false}}));
+    EXPECT_EQ(reply["routed"], 0);
+    EXPECT_EQ(reply["nativeBusy"], false);
+    EXPECT_EQ(reply["nativeReady"], true);
+    EXPECT_EQ(reply["watchKinds"], (json{"testBrowser", "deviceHub", "simulator", "android"}));
+    EXPECT_EQ(reply["chromiumArgs"], (json{"--window-position=12,45", "--window-size=1488,925"}));
+    EXPECT_EQ(reply["deviceHubReady"], false);
+    EXPECT_EQ(reply["browserMode"], "staged");
+    EXPECT_EQ(reply["browserReady"], true) << "in check mode without Chrome for Testing";
+    EXPECT_EQ(reply["ownPlaywright"], false);
+    EXPECT_EQ(reply["watchEnabled"], true);
+
+    auto missing = launch({"--check-bridge", "--missing"});
+    const json none = call(*missing, request(AgentRequest::Operation::status));
+    EXPECT_EQ(none["nativeReady"], false);
+    EXPECT_FALSE(none.contains("chromiumArgs")) << "only while native windows can be placed";
+    EXPECT_EQ(none["browserReady"], false);
 }
 
 TEST_F(ControllerTest, WatchDestinationEndsWithTheChosenDisplay) {
