@@ -1,8 +1,7 @@
 // Running applications from the owners of client windows and /proc; activation from _NET_ACTIVE_WINDOW.
 #include "X11/X11RunningApps.h"
 
-#include "Bundles/PlistBundleReader.h"
-#include "Posix/PlaywrightCache.h"
+#include "Bundles/ExecutableBundle.h"
 #include "Posix/ProcessInfo.h"
 #include "X11/X11Connection.h"
 
@@ -100,14 +99,9 @@ std::vector<RunningApp> X11RunningApps::collect(std::optional<int32_t> only) con
         if (app.name.empty())
             app.name = app.executable.empty() ? process->command
                                               : std::filesystem::path(app.executable).filename().string();
-        if (const auto folder = BundleReader::bundleHolding(app.executable)) {
-            app.bundlePath = folder->string();
-            if (const auto info = PlistBundleReader().open(*folder))
-                app.bundle = info->identifier;
-        } else if (const auto build = PlaywrightCache::chromeHolding(app.executable)) {
-            // Chrome for Testing on Linux has no Info.plist; its place in Playwright's cache says what it is.
-            app.bundlePath = build->string();
-            app.bundle = std::string(PlaywrightCache::chromeIdentifier);
+        if (const auto bundle = ExecutableBundle::of(app.executable)) {
+            app.bundlePath = bundle->folder.string();
+            app.bundle = bundle->identifier;
         }
         app.regular = std::any_of(windowsOf[pid].begin(), windowsOf[pid].end(),
                                   [](const X11Window* w) { return regularWindow(*w); });
