@@ -1,4 +1,5 @@
 // Where Playwright's browsers are on Linux, and which executables there are Chrome for Testing.
+#include "Bundles/ExecutableBundle.h"
 #include "Bundles/PlistBundleReader.h"
 #include "Posix/PlaywrightCache.h"
 #include "Support/ScriptFile.h"
@@ -61,6 +62,12 @@ TEST(PlaywrightCache, TheBundleReaderKnowsTheLinuxBuildFolder) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->identifier, "com.google.chrome.for.testing");
     EXPECT_EQ(info->executable, build / "chrome");
+
+    // A running `chrome` there has that identifier and the build folder as its bundle.
+    const auto running = ExecutableBundle::of(build / "chrome");
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->folder, build);
+    EXPECT_EQ(running->identifier, "com.google.chrome.for.testing");
 
     // A link in place of the executable is not the build's own.
     fs::remove(build / "chrome");
