@@ -4,10 +4,18 @@
 #include "Preview/LocalSite.h"
 #include "Preview/TruncatedText.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+/// Readable failure messages for texts.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace lumaro;
 using Op = AgentRequest::Operation;
@@ -163,4 +171,56 @@ TEST(AgentPreviewTests, HeaderUsesTheAccentWithWhiteText) {
     // The header's look as rendered: its background pixel in the padding.
     const QImage image = header->grab().toImage();
     EXPECT_EQ(image.pixelColor(4, 4).name(), "#0e6b66");
+}
+
+TEST(AgentPreviewTests, ReadByAssistiveTechnologyAsItsWholeTexts) {
+    struct Row {
+        const char* name;
+        bool german;
+        std::vector<std::pair<QAccessible::Role, QString>> nodes;
+    };
+    const QString title = QString("A title far too long for the header of a panel, ").repeated(4);
+    const QString content = "First line\nSecond line";
+    const auto text = QAccessible::StaticText;
+    const auto box = QAccessible::Client;
+    // The drawn symbols and the header's divider have no node; the cut title is read in full.
+    const Row rows[] = {
+        {"English",
+         false,
+         {{box, ""},
+          {text, "Codex"},
+          {text, title},
+          {text, "View only"},
+          {text, content},
+          {box, ""},
+          {text, "Clicks go to the window behind."},
+          {text, "Close via Lumaro in the menu bar."},
+          {text, "Long text is truncated."}}},
+        {"German",
+         true,
+         {{box, ""},
+          {text, "Codex"},
+          {text, title},
+          {text, "Nur Ansicht"},
+          {text, content},
+          {box, ""},
+          {text, "Klicks treffen das Fenster dahinter."},
+          {text, "Schließen über Lumaro in der Menüleiste."},
+          {text, "Lange Texte werden gekürzt."}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto preview = shown(make(Op::text, title.toStdString(), content.toStdString()), row.german);
+        ASSERT_NE(preview->findChild<ElidedLabel*>("title")->shownText(), title) << "the title must be cut";
+        std::vector<std::pair<QAccessible::Role, QString>> nodes;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                nodes.emplace_back(child->role(), child->text(QAccessible::Name));
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(preview.get()));
+        EXPECT_EQ(nodes, row.nodes);
+    }
 }

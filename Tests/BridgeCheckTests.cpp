@@ -84,6 +84,8 @@ TEST_F(BundleTest, BridgeCheckAnswersOffscreenAndQuitsInOrderOnSigterm) {
     EXPECT_EQ(reply["display"], "eDP-1") << "the built-in screen of the file is the AI display";
     EXPECT_EQ(reply["ready"], true);
     EXPECT_EQ(reply["watchEnabled"], true);
+    EXPECT_EQ(reply["nativeReady"], true);
+    EXPECT_EQ(reply["browserReady"], true) << "check mode needs no Chrome for Testing";
 
     reply = ask(socket, line("text", R"(,"title":"Notes","content":"Hello")"));
     EXPECT_EQ(reply["ok"], true);
@@ -92,9 +94,9 @@ TEST_F(BundleTest, BridgeCheckAnswersOffscreenAndQuitsInOrderOnSigterm) {
     EXPECT_EQ(reply["activePreviews"], 1);
 
     reply = ask(socket, line("chrome", R"(,"content":"http://localhost:3000")"));
-    EXPECT_EQ(reply["ok"], false);
-    EXPECT_EQ(reply["native"], "chrome");
-    EXPECT_EQ(reply["mode"], "offscreen");
+    EXPECT_EQ(reply,
+              (json{{"ok", true}, {"native", "chrome"}, {"mode", "offscreen"}, {"result", "validated-only"}}))
+        << "nothing is launched";
 
     reply = ask(socket, line("close"));
     EXPECT_EQ(reply["ownWindow"], false);

@@ -80,15 +80,15 @@ protected:
 TEST_F(ControllerRoutingTest, ANewTestAppWindowGoesToTheRestoredDisplay) {
     Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
     auto controller = launch();
-    NativeWindows* native = controller->nativeWindows();
-    ASSERT_NE(native, nullptr);
+    NativeWindows& native = controller->nativeWindows();
+    ASSERT_TRUE(native.watch);
     const Rect area{1524, 12, 1896, 1056};
-    EXPECT_EQ(native->target(), area);
-    EXPECT_EQ(native->displayID(), externalId);
-    ASSERT_TRUE(waitFor([&] { return native->watch.active(); })) << "the watcher starts with the application";
+    EXPECT_EQ(native.target(), area);
+    EXPECT_EQ(native.displayID(), externalId);
+    ASSERT_TRUE(waitFor([&] { return native.watch->active(); })) << "the watcher starts with the application";
 
     desktop.add({.pid = emulator, .number = 1, .frame = start});
-    ASSERT_TRUE(waitFor([&] { return native->watch.placed() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return native.watch->placed() == 1; }));
     EXPECT_EQ(frame(1), (Rect{2272, 390, 400, 300}));
 }
 
@@ -96,7 +96,7 @@ TEST_F(ControllerRoutingTest, PausedRoutingMovesNothingUntilSwitchedOnAgain) {
     Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
     Defaults("app.lumaro.Lumaro").set("pauseRouting", true);
     auto controller = launch();
-    WindowWatch& watch = controller->nativeWindows()->watch;
+    WindowWatch& watch = *controller->nativeWindows().watch;
     desktop.add({.pid = emulator, .number = 1, .frame = start});
     runFor(1.2);
     EXPECT_EQ(frame(1), start);
@@ -119,7 +119,7 @@ TEST_F(ControllerRoutingTest, PausedRoutingMovesNothingUntilSwitchedOnAgain) {
 TEST_F(ControllerRoutingTest, ChoosingAnotherDisplayRestartsTheWatcherOnIt) {
     Defaults("app.lumaro.Lumaro").set("selectedDisplayUUID", externalId);
     auto controller = launch();
-    WindowWatch& watch = controller->nativeWindows()->watch;
+    WindowWatch& watch = *controller->nativeWindows().watch;
     ASSERT_TRUE(waitFor([&] { return watch.active(); }));
     controller->select(builtinId);
     EXPECT_FALSE(watch.active());
@@ -133,7 +133,7 @@ TEST_F(ControllerRoutingTest, TheBridgeCheckDoesNotWatch) {
     auto controller = launch({"--check-bridge"});
     desktop.add({.pid = emulator, .number = 1, .frame = start});
     runFor(1.2);
-    EXPECT_FALSE(controller->nativeWindows()->watch.active());
+    EXPECT_FALSE(controller->nativeWindows().watch->active());
     EXPECT_EQ(frame(1), start);
 }
 

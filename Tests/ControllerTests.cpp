@@ -272,17 +272,68 @@ TEST_F(ControllerTest, StatusRepliesCarryWatchEnabledAndTheCheckMode) {
     EXPECT_FALSE(reply.contains("watchEnabled")) << "only status replies carry it";
 }
 
-TEST_F(ControllerTest, NativeOperationsAnswerInTheNativeShape) {
-    auto controller = launch({"--check-bridge"});
-    for (auto operation : {AgentRequest::Operation::safari, AgentRequest::Operation::stopPlaywright,
-                           AgentRequest::Operation::deviceHub}) {
-        const json reply = call(*controller, request(operation));
-        EXPECT_EQ(reply, (json{{"ok", false},
-                               {"native", AgentRequest::rawValue(operation)},
-                               {"mode", "offscreen"},
-                               {"result", ""},
-                               {"reason", "Native windows are not available yet."}}));
+TEST_F(ControllerTest, InTheBridgeCheckNativeOperationsAreOnlyValidated) {
+    using Op = AgentRequest::Operation;
+    struct Row {
+        const char* name;
+        Op operation;
+        std::optional<std::string> content;
+        std::vector<std::string> switches;
+        bool validated;
+    };
+    const std::string page = "http://localhost:3000/";
+    const Row rows[] = {
+        {"safari on a local page", Op::safari, page, {}, true},
+        {"chrome on a local page", Op::chrome, page, {}, true},
+        {"numbers with a table", Op::numbers, R"({"rows":[["a",1]]})", {}, true},
+        {"playwright without a page", Op::playwright, std::nullopt, {}, true},
+        {"the device hub", Op::deviceHub, std::nullopt, {}, true},
+        {"stopPlaywright", Op::stopPlaywright, std::nullopt, {}, true},
+        {"stopPlaywright skips the gate", Op::stopPlaywright, std::nullopt, {"--missing"}, true},
+        {"no AI display", Op::chrome, page, {"--missing"}, false},
+        {"a page that is not local", Op::safari, "https://example.com/", {}, false},
+        {"a table that is not one", Op::numbers, "[1,2]", {}, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> switches = {"--check-bridge"};
+        switches.insert(switches.end(), row.switches.begin(), row.switches.end());
+        auto controller = launch(switches);
+        const json reply = call(*controller, request(row.operation, std::nullopt, row.content));
+        json expected = {{"ok", row.validated},
+                         {"native", AgentRequest::rawValue(row.operation)},
+                         {"mode", "offscreen"},
+                         {"result", row.validated ? "validated-only" : ""}};
+        if (!row.validated)
+            expected["reason"] = "No unambiguous AI display or native request in progress. Wait.";
+        EXPECT_EQ(reply, expected) << row.name;
     }
+}
+
+TEST_F(ControllerTest, StatusRepliesCarryTheNativeKeys) {
+    auto controller = launch({"--check-bridge"});
+    const json reply = call(*controller, request(AgentRequest::Operation::status));
+    // Check mode takes the scope as none whatever the trust says.
+    EXPECT_EQ(reply["accessibility"], false);
+    EXPECT_EQ(reply["watchActive"], false);
+    EXPECT_EQ(reply["windowAccess"], "none");
+    EXPECT_EQ(reply["appAccess"],
+              (json{{"deviceHub", false}, {"simulator", false}, {"chromeForTesting", false}}));
+    EXPECT_EQ(reply["routed"], 0);
+    EXPECT_EQ(reply["nativeBusy"], false);
+    EXPECT_EQ(reply["nativeReady"], true);
+    EXPECT_EQ(reply["watchKinds"], (json{"testBrowser", "deviceHub", "simulator", "android"}));
+    EXPECT_EQ(reply["chromiumArgs"], (json{"--window-position=12,45", "--window-size=1488,925"}));
+    EXPECT_EQ(reply["deviceHubReady"], false);
+    EXPECT_EQ(reply["browserMode"], "staged");
+    EXPECT_EQ(reply["browserReady"], true) << "in check mode without Chrome for Testing";
+    EXPECT_EQ(reply["ownPlaywright"], false);
+    EXPECT_EQ(reply["watchEnabled"], true);
+
+    auto missing = launch({"--check-bridge", "--missing"});
+    const json none = call(*missing, request(AgentRequest::Operation::status));
+    EXPECT_EQ(none["nativeReady"], false);
+    EXPECT_FALSE(none.contains("chromiumArgs")) << "only while native windows can be placed";
+    EXPECT_EQ(none["browserReady"], false);
 }
 
 TEST_F(ControllerTest, WatchDestinationEndsWithTheChosenDisplay) {
@@ -318,6 +369,38 @@ TEST_F(ControllerTest, QuittingRemovesOurSocketOnce) {
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_FALSE(controller->hasBridge());
     controller->applicationWillTerminate();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControllerTest, TheMenuOpensTheOverviewAndItsChoiceSelects) {
+    auto controller = launch();
+    controller->select(externalId);
+    controller->menu().overview();
+    Workspace& overview = controller->workspace();
+    ASSERT_NE(overview.window(), nullptr);
+    EXPECT_TRUE(overview.window()->isVisible());
+    EXPECT_EQ(overview.model.screens().size(), 2u);
+    EXPECT_EQ(overview.model.selected(), externalId);
+
+    overview.model.choose(builtinId);
+    EXPECT_EQ(controller->selectedDisplay(), builtinId);
+    EXPECT_EQ(overview.model.selected(), builtinId) << "the overview follows the controller's state";
+    overview.window()->close();
+    EXPECT_EQ(overview.window(), nullptr);
+    EXPECT_TRUE(controller->applicationShouldHandleReopen());
+    ASSERT_NE(overview.window(), nullptr) << "opening the app again shows the overview";
+    EXPECT_TRUE(overview.window()->isVisible());
+    overview.window()->close();
+}
+
+TEST_F(ControllerTest, TheOverviewCheckBuildsTheOverviewWithoutShowingIt) {
+    auto controller = launch({"--verify-overview"});
+    controller->menu().overview();
+    ASSERT_NE(controller->workspace().window(), nullptr);
+    EXPECT_FALSE(controller->workspace().window()->isVisible());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
+#include "Menu/DisplayRow.h"
 #include "Menu/LineSymbol.h"
 #include "Menu/MenuView.h"
 #include "Support/QtApp.h"
@@ -138,9 +139,9 @@ TEST(MenuView, RowsShowTheirChoiceAsPlainTextAndTheSelection) {
     MenuContent c = base();
     c.selected = "B"; // unavailable, yet shown as selected
     MenuView view(c);
-    auto* row = part<QPushButton>(view, "display-B");
+    auto* row = part<DisplayRow>(view, "display-B");
     ASSERT_TRUE(row);
-    EXPECT_TRUE(row->isChecked());
+    EXPECT_TRUE(row->chosen());
     EXPECT_FALSE(row->isEnabled());
     EXPECT_EQ(row->accessibleName(), "<b>DELL</b>, 400 × 500");
     auto* label = row->findChild<QLabel*>("label");
@@ -150,7 +151,7 @@ TEST(MenuView, RowsShowTheirChoiceAsPlainTextAndTheSelection) {
     EXPECT_TRUE(row->findChild<QLabel*>("circle") == nullptr);
     EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<LineSymbol*>("laptopcomputer"));
     EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("circle"));
-    EXPECT_FALSE(part<QPushButton>(view, "display-A")->isChecked());
+    EXPECT_FALSE(part<DisplayRow>(view, "display-A")->chosen());
 }
 
 TEST(MenuView, EachControlCallsItsAction) {

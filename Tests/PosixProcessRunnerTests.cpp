@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace lumaro;
@@ -202,5 +203,45 @@ TEST(PosixProcessRunner, TimeLimitEndsALeaderThatLeftItsGroup) {
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGKILL);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, InputReachesTheChildByteForByteAndErrorsCanBeDiscarded) {
+    // More than a pipe holds, with bytes a text reading would change.
+    std::string input(200000, 'x');
+    input += std::string("\0\r\n\xff{\"rows\":[]}", 16);
+    auto request = shell("echo noise >&2; cat");
+    request.input = input;
+    request.discardErrors = true;
+    const auto result = PosixProcessRunner().run(request);
+    EXPECT_EQ(result.status(), 0);
+    EXPECT_EQ(result.output, input);
+}
+
+TEST(PosixProcessRunner, AChildThatNeverReadsItsInputOnlyLosesIt) {
+    // Its input pipe closes while we still write: the write fails instead of raising SIGPIPE here.
+    auto request = shell("exec 0<&-; echo closed; sleep 0.2; echo done");
+    request.input = std::string(1 << 20, 'y');
+    const auto result = PosixProcessRunner().run(request);
+    EXPECT_EQ(result.status(), 0);
+    EXPECT_EQ(result.output, "closed\ndone\n");
+}
+
+TEST(PosixProcessRunner, AStopRequestEndsTheGroupLikeTheTimeLimit) {
+    std::stop_source stop;
+    auto request = shell("echo started; exec sleep 300");
+    request.stop = stop.get_token();
+    request.grace = std::chrono::milliseconds(300);
+    std::thread stopper([&] {
+        ::usleep(300000);
+        stop.request_stop();
+    });
+    const auto start = Clock::now();
+    const auto result = PosixProcessRunner().run(request);
+    stopper.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.output, "started\n");
     EXPECT_TRUE(noChildLeft());
 }

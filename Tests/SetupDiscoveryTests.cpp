@@ -125,14 +125,18 @@ TEST(SetupDiscovery, WhereEachAppIsFound) {
                  {SetupApp::simulator, f.apps / "Xcode.app/Contents/Developer/Applications/Simulator.app"},
                  {SetupApp::chrome, f.home / "Applications/Google Chrome for Testing.app"}};
          }},
-        {"a fixed place holding another app's bundle",
+        {"a place named after one app holding another app's bundle: the bundle's app, first one wins",
          [](Fixture& f) {
-             makeBundle(f.apps / "Simulator.app", chromeId, chromeExe);
+             makeBundle(f.cache / "webkit-2100/Playwright.app", chromeId, "Playwright");
              makeBundle(f.apps / "Xcode.app/Contents/Applications/DeviceHub.app", "com.apple.iphonesimulator",
                         "Simulator");
-             makeBundle(f.cache / "webkit-2100/Playwright.app", chromeId, "Playwright");
+             makeBundle(f.apps / "Simulator.app", chromeId, chromeExe);
          },
-         [](const Fixture&) { return std::map<SetupApp, fs::path>{}; }},
+         [](const Fixture& f) {
+             return std::map<SetupApp, fs::path>{
+                 {SetupApp::chrome, f.cache / "webkit-2100/Playwright.app"},
+                 {SetupApp::simulator, f.apps / "Xcode.app/Contents/Applications/DeviceHub.app"}};
+         }},
         {"registered bundles come before the fixed places, any app each",
          [](Fixture& f) {
              makeBundle(f.root / "elsewhere/Sim.app", "com.apple.iphonesimulator", "Simulator");

@@ -3,6 +3,7 @@
 #include "Qt/StatusItem.h"
 #include "Support/QtApp.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -35,8 +36,10 @@ TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
 
+    EXPECT_EQ(button->accessibleName(), "Lumaro");
     item.setTitle(" 5/8");
     EXPECT_EQ(item.title(), " 5/8");
+    EXPECT_EQ(button->accessibleName(), "Lumaro 5/8");
     EXPECT_EQ(button->frameGeometry().right(), screen.right()) << "a longer title keeps it at the edge";
 }
 
@@ -61,4 +64,27 @@ TEST(Popover, ShowsBelowTheAnchorAndReplacesItsContent) {
     EXPECT_EQ(pop.window()->size(), QSize(300, 150));
     pop.close();
     EXPECT_FALSE(pop.shown());
+}
+
+TEST(Popover, IsOnTheAccessibilityTreeWhileShown) {
+    lumaro::test::qtApp();
+    Popover pop;
+    auto contains = [](QWidget* window) {
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; i < app->childCount(); ++i)
+            if (app->child(i) && app->child(i)->object() == window)
+                return true;
+        return false;
+    };
+    // Qt lists no popup under the application; the popover is the exception.
+    QWidget other(nullptr, Qt::Popup);
+    other.show();
+    pop.show(new QLabel("content"), QRect(100, 0, 40, 20));
+    EXPECT_TRUE(contains(pop.window()));
+    EXPECT_FALSE(contains(&other));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(pop.window());
+    ASSERT_TRUE(root && root->parent());
+    EXPECT_EQ(root->parent()->object(), qApp);
+    pop.close();
+    EXPECT_FALSE(contains(pop.window()));
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ struct ProcessRequest {
     std::chrono::milliseconds grace{1000};
     /// Output beyond this is read and dropped, so a chatty child never blocks on a full pipe.
     std::size_t outputLimit = 1 << 20;
+    /// Written to standard input, which is then closed; without it standard input is /dev/null.
+    std::optional<std::string> input;
+    /// Standard error goes to /dev/null instead of sharing the output pipe.
+    bool discardErrors = false;
+    /// A stop request ends the run as the time limit does.
+    std::stop_token stop;
 };
 
 } // namespace lumaro

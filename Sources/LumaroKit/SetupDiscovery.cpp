@@ -6,18 +6,11 @@
 #include "TestApp.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 
 namespace lumaro {
 
 namespace {
-
-/// A bundle to try, and the app its location is made for when it is a fixed place of one app.
-struct Candidate {
-    std::filesystem::path url;
-    std::optional<SetupApp> madeFor;
-};
 
 /// The whole name is `prefix` followed by one or more ASCII digits ("chromium-1200", not
 /// "chromium-1200-beta").
@@ -27,7 +20,7 @@ bool versioned(std::string_view name, std::string_view prefix) {
     return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
+std::vector<std::filesystem::path> cacheCandidates(const std::filesystem::path& home) {
     std::vector<std::filesystem::path> entries;
     std::error_code error;
     std::filesystem::directory_iterator listing(home / "Library/Caches/ms-playwright", error);
@@ -37,14 +30,14 @@ std::vector<Candidate> cacheCandidates(const std::filesystem::path& home) {
         return {};
     std::stable_sort(entries.begin(), entries.end(), newestVersionFirst);
 
-    std::vector<Candidate> result;
+    std::vector<std::filesystem::path> result;
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
         if (versioned(name, "chromium-")) {
-            result.push_back({entry / "chrome-mac-arm64/Google Chrome for Testing.app", SetupApp::chrome});
-            result.push_back({entry / "chrome-mac-x64/Google Chrome for Testing.app", SetupApp::chrome});
+            result.push_back(entry / "chrome-mac-arm64/Google Chrome for Testing.app");
+            result.push_back(entry / "chrome-mac-x64/Google Chrome for Testing.app");
         } else if (versioned(name, "webkit-")) {
-            result.push_back({entry / "Playwright.app", SetupApp::webkit});
+            result.push_back(entry / "Playwright.app");
         }
     }
     return result;
@@ -65,34 +58,32 @@ bool withoutLinks(const std::filesystem::path& url) {
 AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& registered,
                                     const std::vector<std::string>& running, bool targeted,
                                     const std::function<bool(std::string_view)>& allowed) const {
-    std::vector<Candidate> candidates = cacheCandidates(home);
+    // Where a candidate was found does not decide its app: its bundle identifier does.
+    std::vector<std::filesystem::path> candidates = cacheCandidates(home);
     for (const auto& url : registered)
         // A folder URL may end in a separator; its name is the last real component.
-        candidates.push_back({url.has_filename() ? url : url.parent_path(), std::nullopt});
+        candidates.push_back(url.has_filename() ? url : url.parent_path());
     const auto developer = applications / "Xcode.app/Contents";
-    candidates.push_back({developer / "Applications/DeviceHub.app", SetupApp::deviceHub});
-    candidates.push_back({developer / "Developer/Applications/Simulator.app", SetupApp::simulator});
-    candidates.push_back({applications / "Simulator.app", SetupApp::simulator});
-    candidates.push_back({applications / "Google Chrome for Testing.app", SetupApp::chrome});
-    candidates.push_back({home / "Applications/Google Chrome for Testing.app", SetupApp::chrome});
+    candidates.push_back(developer / "Applications/DeviceHub.app");
+    candidates.push_back(developer / "Developer/Applications/Simulator.app");
+    candidates.push_back(applications / "Simulator.app");
+    candidates.push_back(applications / "Google Chrome for Testing.app");
+    candidates.push_back(home / "Applications/Google Chrome for Testing.app");
 
     AccessSnapshot snapshot;
     std::set<std::filesystem::path> seen;
-    for (const auto& candidate : candidates) {
-        if (candidate.url.extension() != ".app")
+    for (const auto& url : candidates) {
+        if (url.extension() != ".app")
             continue;
-        if (!seen.insert(candidate.url).second)
+        if (!seen.insert(url).second)
             continue;
-        if (!withoutLinks(candidate.url))
+        if (!withoutLinks(url))
             continue;
-        const auto bundle = bundles ? bundles->open(candidate.url) : std::nullopt;
+        const auto bundle = bundles ? bundles->open(url) : std::nullopt;
         if (!bundle || !bundle->identifier)
             continue;
         const auto app = SetupApp::fromRawValue(*bundle->identifier);
         if (!app)
-            continue;
-        // A place made for one app holds that app or nothing: another app's bundle put there is not taken.
-        if (candidate.madeFor && *candidate.madeFor != *app)
             continue;
         if (!bundle->executable || !ExecutableFile::test(*bundle->executable))
             continue;
@@ -100,7 +91,7 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
             continue;
         if (snapshot.locations.contains(*app))
             continue;
-        snapshot.locations.emplace(*app, candidate.url);
+        snapshot.locations.emplace(*app, url);
         snapshot.installed.insert(*app);
     }
 

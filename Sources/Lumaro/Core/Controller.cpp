@@ -5,6 +5,7 @@
 #include "Menu/MenuView.h"
 #include "Menu/StatusLine.h"
 #include "Posix/Language.h"
+#include "Posix/OwnBundle.h"
 #include "Posix/SystemLog.h"
 
 #include <QCoreApplication>
@@ -26,15 +27,6 @@ QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std:
     reply(co_await controller->dispatch(std::move(request), peer));
 }
 
-/// The native reply while native windows are not part of the application.
-nlohmann::json nativeUnavailable(const AgentRequest& request, bool check) {
-    return {{"ok", false},
-            {"native", AgentRequest::rawValue(request.operation)},
-            {"mode", check ? "offscreen" : "live"},
-            {"result", ""},
-            {"reason", "Native windows are not available yet."}};
-}
-
 } // namespace
 
 Controller::Controller(std::vector<std::string> arguments, DisplaySource& displays,
@@ -46,8 +38,9 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
       trust(trust), system(system), desktop(std::move(desktop)), agentWindows(displays),
       bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
       overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
-    if (this->desktop)
-        native = std::make_unique<NativeWindows>(*this->desktop, mainLoop);
+    native = std::make_unique<NativeWindows>(
+        this->desktop ? &*this->desktop : nullptr, mainLoop,
+        NativeServices{launcher, *bundleReader, applications, runner, OwnBundle::resources()});
 }
 
 Controller::~Controller() {
@@ -66,23 +59,27 @@ void Controller::applicationDidFinishLaunching() {
         if (self)
             self->changed();
     });
+    workspace().model.choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
 
     if (!switches.selfCheck()) {
-        if (native) {
-            native->target = [self]() -> std::optional<Rect> {
-                const auto destination = self ? self->watchDestination() : std::nullopt;
-                return destination ? std::optional<Rect>(destination->area) : std::nullopt;
-            };
-            native->displayID = [self]() -> std::optional<std::string> {
-                return self ? self->selected : std::nullopt;
-            };
-            native->watch.destination = [self]() -> std::optional<WatchDestination> {
+        native->target = [self]() -> std::optional<Rect> {
+            const auto destination = self ? self->watchDestination() : std::nullopt;
+            return destination ? std::optional<Rect>(destination->area) : std::nullopt;
+        };
+        native->displayID = [self]() -> std::optional<std::string> {
+            return self ? self->selected : std::nullopt;
+        };
+        if (native->watch) {
+            native->watch->destination = [self]() -> std::optional<WatchDestination> {
                 if (!self || self->preferences()->flag("pauseRouting"))
                     return std::nullopt;
                 return self->watchDestination();
             };
             if (!bridgeCheck)
-                native->watch.restart();
+                native->watch->restart();
         }
         agentWindows.onCountChange = [self] {
             if (self)
@@ -135,17 +132,20 @@ bool Controller::applicationShouldHandleReopen() {
     if (switches.selfCheck() || busy())
         return true;
     pop.close();
+    workspace().sync(selected, busy());
+    workspace().show(false);
     return true;
 }
 
 QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int32_t peer) {
-    (void)peer; // identifies the requester to native windows
-    if (request.operation >= AgentRequest::Operation::safari)
-        co_return nativeUnavailable(request, bridgeCheck);
+    if (request.operation >= AgentRequest::Operation::safari) {
+        // The native operation may outlast us; its answer is dropped by the caller then.
+        co_return co_await native->open(std::move(request), peer, bridgeCheck);
+    }
     nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
     if (request.operation != AgentRequest::Operation::status)
         co_return reply;
-    co_return StatusReply::merge(std::move(reply), nlohmann::json::object(),
+    co_return StatusReply::merge(std::move(reply), native->status(request, peer, bridgeCheck),
                                  !preferences()->flag("pauseRouting"));
 }
 
@@ -183,8 +183,8 @@ void Controller::select(const std::string& id) {
         return;
     if (!selected || *selected != id) {
         agentWindows.reset();
-        if (native && switches.runsWatcher())
-            native->watch.restart();
+        if (native->watch && switches.runsWatcher())
+            native->watch->restart();
     }
     selected = id;
     if (!checking)
@@ -233,8 +233,11 @@ MenuContent Controller::menu() {
     };
     content.quit = [] { QCoreApplication::quit(); };
     content.overview = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().sync(self->selected, self->busy());
+        self->workspace().show(self->overviewCheck);
     };
     content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
@@ -247,19 +250,27 @@ MenuContent Controller::menu() {
         if (!self)
             return;
         self->preferences()->set("pauseRouting", !on);
-        if (self->native)
-            self->native->watch.restart();
+        if (self->native->watch)
+            self->native->watch->restart();
         self->update();
     };
     content.grant = [self] {
-        if (self)
-            self->pop.close();
+        if (!self)
+            return;
+        self->pop.close();
+        self->workspace().model.permission();
     };
     content.setup = [self] {
         if (self)
             self->showSetup();
     };
     return content;
+}
+
+Workspace& Controller::workspace() {
+    if (!workspace_)
+        workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+    return *workspace_;
 }
 
 void Controller::showMenu() {
@@ -271,6 +282,8 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
+    if (workspace_)
+        workspace_->sync(selected, busy());
     if (item)
         item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
     if (pop.shown())

@@ -4,6 +4,8 @@
 #include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
 #include "Inventory/DesktopServices.h"
@@ -11,7 +13,10 @@
 #include "Menu/MenuContent.h"
 #include "Monitor.h"
 #include "Native/NativeWindows.h"
+#include "Overview/Workspace.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/PosixAppLauncher.h"
+#include "Posix/PosixProcessRunner.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
@@ -85,8 +90,9 @@ public:
     StatusItem* statusItem() const { return item.get(); }
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
-    /// Nothing without desktop services.
-    NativeWindows* nativeWindows() const { return native.get(); }
+    NativeWindows& nativeWindows() const { return *native; }
+    /// The overview's controller, made on first use.
+    Workspace& workspace();
 
     static constexpr const char* unavailableLog = "Lumaro MCP unavailable";
 
@@ -101,6 +107,11 @@ private:
 
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
+    // What native operations use to open apps and run their adapters.
+    std::shared_ptr<const PlistBundleReader> bundleReader = std::make_shared<PlistBundleReader>();
+    BundleRegistry applications{bundleReader};
+    PosixAppLauncher launcher{*bundleReader};
+    PosixProcessRunner runner;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;
@@ -120,6 +131,7 @@ private:
     const bool menuCheck;
 
     bool terminated = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace lumaro

@@ -18,7 +18,17 @@ QSize LineSymbol::sizeHint() const {
     case Shape::laptop:
         return QSize(size_ * 3 / 2, size_);
     case Shape::display:
+    case Shape::displayWarning:
         break;
+    case Shape::magnifier:
+    case Shape::clear:
+    case Shape::reload:
+    case Shape::check:
+    case Shape::circle:
+    case Shape::info:
+    case Shape::moveOut:
+    case Shape::appWindow:
+        return QSize(size_, size_);
     }
     return QSize(size_ * 4 / 3, size_);
 }
@@ -51,7 +61,7 @@ void LineSymbol::paintEvent(QPaintEvent*) {
         const QRectF lid(box.left() + box.width() * 0.12, box.top(), box.width() * 0.76, box.height() * 0.75);
         painter.drawRoundedRect(lid, 2, 2);
         painter.drawLine(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()));
-    } else {
+    } else if (shape_ == Shape::eye) {
         QPainterPath outline;
         outline.moveTo(box.left(), box.center().y());
         outline.quadTo(box.center().x(), box.top() - box.height() * 0.35, box.right(), box.center().y());
@@ -60,6 +70,105 @@ void LineSymbol::paintEvent(QPaintEvent*) {
         painter.setBrush(colour);
         const double r = box.height() * 0.22;
         painter.drawEllipse(box.center(), r, r);
+    } else {
+        paintMark(painter, box, colour);
+    }
+}
+
+void LineSymbol::paintMark(QPainter& painter, const QRectF& box, const QColor& colour) const {
+    const QPointF c = box.center();
+    const double r = std::min(box.width(), box.height()) / 2;
+    const double w = painter.pen().widthF();
+    switch (shape_) {
+    case Shape::magnifier: {
+        const double lens = r * 0.62;
+        const QPointF centre(box.left() + lens, box.top() + lens);
+        painter.drawEllipse(centre, lens, lens);
+        QPen thick = painter.pen();
+        thick.setWidthF(w * 1.4);
+        thick.setCapStyle(Qt::RoundCap);
+        painter.setPen(thick);
+        painter.drawLine(centre + QPointF(lens * 0.72, lens * 0.72), box.bottomRight());
+        break;
+    }
+    case Shape::clear:
+    case Shape::check: {
+        painter.setBrush(colour);
+        painter.drawEllipse(c, r, r);
+        // The mark is cut out in the widget's background colour.
+        QPen cut(palette().color(backgroundRole()), w * 1.3);
+        cut.setCapStyle(Qt::RoundCap);
+        painter.setPen(cut);
+        if (shape_ == Shape::clear) {
+            const double d = r * 0.4;
+            painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+            painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+        } else {
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-r * 0.45, 0));
+            tick.lineTo(c + QPointF(-r * 0.1, r * 0.35));
+            tick.lineTo(c + QPointF(r * 0.5, -r * 0.35));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        }
+        break;
+    }
+    case Shape::circle:
+        painter.drawEllipse(c, r, r);
+        break;
+    case Shape::info: {
+        painter.drawEllipse(c, r, r);
+        painter.drawLine(c + QPointF(0, -r * 0.05), c + QPointF(0, r * 0.5));
+        painter.setBrush(colour);
+        painter.drawEllipse(c + QPointF(0, -r * 0.42), w * 0.6, w * 0.6);
+        break;
+    }
+    case Shape::reload: {
+        const QRectF ring(c.x() - r * 0.8, c.y() - r * 0.8, r * 1.6, r * 1.6);
+        painter.drawArc(ring, 90 * 16, -300 * 16);
+        // The arrow head at the arc's start, pointing along it.
+        const QPointF tip(c.x(), c.y() - r * 0.8);
+        painter.setBrush(colour);
+        QPolygonF head;
+        head << tip + QPointF(r * 0.45, 0) << tip + QPointF(-r * 0.05, -r * 0.35)
+             << tip + QPointF(-r * 0.05, r * 0.35);
+        painter.drawPolygon(head);
+        break;
+    }
+    case Shape::moveOut: {
+        const QRectF square(box.left(), box.top() + box.height() * 0.15, box.width() * 0.7,
+                            box.height() * 0.7);
+        painter.drawRoundedRect(square, 2, 2);
+        const double y = square.center().y();
+        painter.drawLine(QPointF(square.center().x(), y), QPointF(box.right(), y));
+        painter.drawLine(QPointF(box.right(), y), QPointF(box.right() - r * 0.4, y - r * 0.4));
+        painter.drawLine(QPointF(box.right(), y), QPointF(box.right() - r * 0.4, y + r * 0.4));
+        break;
+    }
+    case Shape::appWindow: {
+        const QRectF frame(box.left(), box.top() + box.height() * 0.1, box.width(), box.height() * 0.8);
+        painter.drawRoundedRect(frame, 2, 2);
+        const double bar = frame.top() + frame.height() * 0.25;
+        painter.drawLine(QPointF(frame.left(), bar), QPointF(frame.right(), bar));
+        break;
+    }
+    case Shape::displayWarning: {
+        const QRectF screen(box.left(), box.top(), box.width(), box.height() * 0.72);
+        painter.drawRoundedRect(screen, 2, 2);
+        const double x = box.center().x();
+        painter.drawLine(QPointF(x, screen.bottom()), QPointF(x, box.bottom()));
+        painter.drawLine(QPointF(x - box.width() * 0.2, box.bottom()),
+                         QPointF(x + box.width() * 0.2, box.bottom()));
+        QPolygonF triangle;
+        const QPointF t = screen.center();
+        const double s = screen.height() * 0.32;
+        triangle << t + QPointF(0, -s) << t + QPointF(s, s * 0.8) << t + QPointF(-s, s * 0.8);
+        painter.drawPolygon(triangle);
+        painter.drawLine(t + QPointF(0, -s * 0.35), t + QPointF(0, s * 0.25));
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
-// Small line drawings in place of system symbols, which Linux lacks: windows, an eye, a display, a laptop.
+// Small line drawings in place of system symbols, which Linux lacks: windows, displays, marks and arrows.
 #pragma once
 
+#include <QPainter>
 #include <QWidget>
 
 namespace lumaro {
@@ -9,7 +10,29 @@ class LineSymbol : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Shape { window, eye, display, laptop };
+    enum class Shape {
+        window,
+        eye,
+        display,
+        laptop,
+        /// A magnifying glass.
+        magnifier,
+        /// A filled circle with a cross cut out.
+        clear,
+        /// A circular arrow.
+        reload,
+        /// A display with a warning triangle.
+        displayWarning,
+        /// A filled circle with a check mark cut out.
+        check,
+        circle,
+        /// A circle with an "i".
+        info,
+        /// An arrow pointing right out of a square.
+        moveOut,
+        /// A single window with a title bar.
+        appWindow
+    };
 
     /// Drawn in the widget's foreground colour, `size` points high.
     LineSymbol(Shape shape, int size, QWidget* parent = nullptr);
@@ -20,6 +43,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The round marks, arrows and single windows.
+    void paintMark(QPainter& painter, const QRectF& box, const QColor& colour) const;
+
     Shape shape_;
     int size_;
 };

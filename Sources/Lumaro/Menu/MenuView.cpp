@@ -1,7 +1,10 @@
 // The status menu's view: header, overview, AI display rows, previews, routing, status and the window test.
 #include "Menu/MenuView.h"
 
+#include "Menu/DisplayRow.h"
 #include "Menu/LineSymbol.h"
+#include "Menu/MenuAccessibility.h"
+#include "Menu/StatusStack.h"
 
 #include "Theme/TokensColors.h"
 
@@ -133,6 +136,8 @@ void prominent(QPushButton* button) {
 } // namespace
 
 MenuView::MenuView(MenuContent content, QWidget* parent) : QWidget(parent), content_(std::move(content)) {
+    MenuAccessibility::install();
+    setAccessibleName("Lumaro");
     build();
 }
 
@@ -205,57 +210,10 @@ void MenuView::build() {
     }
     for (const TargetChoice& choice : c.displays) {
         const bool chosen = c.selected && *c.selected == choice.id;
-        auto* row = new QPushButton(this);
-        row->setObjectName(QString::fromStdString("display-" + choice.id));
-        row->setFlat(true);
-        row->setCheckable(true);
-        row->setChecked(chosen);
-        row->setMinimumHeight(44);
+        auto* row = new DisplayRow(choice, chosen, tone.accent, tone.muted, this);
         row->setEnabled(choice.available && !c.busy);
-        const QString label = QString::fromStdString(choice.label);
-        const QString detail = QString::fromStdString(choice.detail);
-        row->setAccessibleName(label + ", " + detail);
-        QColor fill = tone.accent;
-        fill.setAlphaF(chosen ? 0.12f : 0.0f);
-        row->setStyleSheet(QString("QPushButton { background-color: rgba(%1,%2,%3,%4); border-radius: 12px; "
-                                   "border: none; text-align: left; }")
-                               .arg(fill.red())
-                               .arg(fill.green())
-                               .arg(fill.blue())
-                               .arg(fill.alphaF()));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 0, 8, 0);
-        line->setSpacing(8);
-        auto* kind =
-            new LineSymbol(choice.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 16, row);
-        kind->setObjectName(choice.builtin ? "laptopcomputer" : "display");
-        kind->setFixedWidth(28);
-        line->addWidget(kind);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = plain(label, row);
-        name->setObjectName("label");
-        name->setFont(weighted(font(), QFont::Medium));
-        texts->addWidget(name);
-        auto* size = plain(detail, row);
-        size->setObjectName("detail");
-        size->setFont(weighted(font(), QFont::Normal, 0.85));
-        size->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
-        texts->addWidget(size);
-        line->addLayout(texts);
-        line->addStretch();
-        auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), row);
-        check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
-        check->setStyleSheet(chosen ? QString("color: %1;").arg(tone.accent.name())
-                                    : QString("color: gray;"));
-        line->addWidget(check);
-        for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
-            part->setAttribute(Qt::WA_TransparentForMouseEvents);
         const std::string id = choice.id;
-        connect(row, &QPushButton::clicked, this, [this, row, chosen, id] {
-            row->setChecked(chosen); // the selection shown is the caller's, not the click's
-            content_.choose(id);
-        });
+        connect(row, &QPushButton::clicked, this, [this, id] { content_.choose(id); });
         section->addWidget(row);
     }
     root->addLayout(section);
@@ -293,22 +251,8 @@ void MenuView::build() {
     }
 
     // Status.
-    auto* status = new QWidget(this);
-    status->setObjectName("status");
-    auto* statusLines = new QVBoxLayout(status);
-    statusLines->setContentsMargins(0, 0, 0, 0);
-    statusLines->setSpacing(4);
-    auto* headline = plain(QString::fromStdString(c.headline), status);
-    headline->setObjectName("headline");
-    headline->setWordWrap(true);
-    headline->setFont(weighted(font(), QFont::DemiBold));
-    statusLines->addWidget(headline);
-    auto* detail = plain(QString::fromStdString(c.detail), status);
-    detail->setObjectName("detail");
-    detail->setWordWrap(true);
-    detail->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
-    statusLines->addWidget(detail);
-    status->setAccessibleName(QString::fromStdString(c.headline + ", " + c.detail));
+    auto* status = new StatusStack(QString::fromStdString(c.headline), QString::fromStdString(c.detail),
+                                   tone.muted, this);
     root->addWidget(status);
 
     // The window test.

@@ -3,6 +3,7 @@
 
 #include "Menu/LineSymbol.h"
 #include "Preview/ElidedLabel.h"
+#include "Preview/PreviewAccessibility.h"
 #include "Preview/TruncatedText.h"
 #include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
@@ -68,6 +69,7 @@ QString AgentPreview::agentName(AgentRequest::Agent agent) {
 
 AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
     : QWidget(parent), request_(request), german_(german) {
+    PreviewAccessibility::install();
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* stack = new QVBoxLayout(this);

@@ -14,7 +14,7 @@ QString ElidedLabel::shownText() const {
     // Line breaks would start a second line; a title never has them, a URL neither.
     QString line = text_;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(line, mode_, contentsRect().width());
 }
 
 QSize ElidedLabel::sizeHint() const {

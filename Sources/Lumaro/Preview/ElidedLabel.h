@@ -14,6 +14,8 @@ public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    /// Where the ellipsis goes; at the end unless set.
+    void setElideMode(Qt::TextElideMode mode) { mode_ = mode, update(); }
     /// What is drawn at the current width.
     QString shownText() const;
 
@@ -25,6 +27,7 @@ protected:
 
 private:
     QString text_;
+    Qt::TextElideMode mode_ = Qt::ElideRight;
 };
 
 } // namespace lumaro

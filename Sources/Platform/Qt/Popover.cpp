@@ -1,6 +1,8 @@
 // The status item's popover: a transient popup below the item that holds one content view.
 #include "Qt/Popover.h"
 
+#include "Qt/AccessibleApplication.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -8,8 +10,10 @@
 namespace lumaro {
 
 Popover::Popover() {
+    AccessibleApplication::install();
     window_ = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    AccessibleApplication::include(window_);
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -23,18 +27,27 @@ void Popover::show(QWidget* content, const QRect& anchor) {
     anchor_ = anchor;
     replace(content);
     window_->show();
+    // Our own popup takes the keys, so the content's shortcuts work without a click or Tab first.
+    content->setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::replace(QWidget* content) {
-    if (content_) {
-        window_->layout()->removeWidget(content_);
-        content_->deleteLater();
-    }
+    QPointer<QWidget> old = content_;
     content_ = content;
     window_->layout()->addWidget(content);
+    // Shown before the layout is measured: a layout of hidden content has no size, and a shown popup
+    // resized to nothing is unmapped, which ends the popup.
+    content->show();
+    if (old) {
+        window_->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     window_->layout()->activate();
     window_->adjustSize();
     place();
+    if (window_->isVisible())
+        content->setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::close() {

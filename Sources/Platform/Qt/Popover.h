@@ -14,9 +14,11 @@ public:
     Popover(const Popover&) = delete;
     Popover& operator=(const Popover&) = delete;
 
-    /// Shows `content` (taken over) at its fitting size below `anchor`, kept on the anchor's screen.
+    /// Shows `content` (taken over) at its fitting size below `anchor`, kept on the anchor's screen, and
+    /// gives it the keyboard focus.
     void show(QWidget* content, const QRect& anchor);
-    /// Replaces the shown content and resizes to the new fitting size, keeping the anchor.
+    /// Replaces the content and resizes to the new fitting size, keeping the anchor; a shown popover stays
+    /// open and its new content takes the focus.
     void replace(QWidget* content);
     void close();
     bool shown() const;

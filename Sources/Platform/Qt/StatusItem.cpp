@@ -69,6 +69,8 @@ void StatusItem::setTitle(const QString& title) {
         return;
     }
     button_->setText(title);
+    // A screen reader hears what the button shows beside the symbol: the countdown or the test's row.
+    button_->setAccessibleName("Lumaro" + title);
     placeButton();
 }
 

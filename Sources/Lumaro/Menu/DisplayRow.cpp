@@ -1,0 +1,74 @@
+// One display row of the status menu: a button with the display's symbol, name, size and choice mark.
+#include "Menu/DisplayRow.h"
+
+#include "Menu/LineSymbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+namespace {
+
+/// Display names come from outside: never read as markup.
+QLabel* plain(const QString& value, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    return label;
+}
+
+} // namespace
+
+DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& accent, const QColor& muted,
+                       QWidget* parent)
+    : QPushButton(parent), chosen_(chosen) {
+    setObjectName(QString::fromStdString("display-" + choice.id));
+    setFlat(true);
+    setMinimumHeight(44);
+    const QString label = QString::fromStdString(choice.label);
+    const QString detail = QString::fromStdString(choice.detail);
+    setAccessibleName(label + ", " + detail);
+    QColor fill = accent;
+    fill.setAlphaF(chosen ? 0.12f : 0.0f);
+    setStyleSheet(QString("QPushButton { background-color: rgba(%1,%2,%3,%4); border-radius: 12px; "
+                          "border: none; text-align: left; }")
+                      .arg(fill.red())
+                      .arg(fill.green())
+                      .arg(fill.blue())
+                      .arg(fill.alphaF()));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 0, 8, 0);
+    line->setSpacing(8);
+    auto* kind =
+        new LineSymbol(choice.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 16, this);
+    kind->setObjectName(choice.builtin ? "laptopcomputer" : "display");
+    kind->setFixedWidth(28);
+    line->addWidget(kind);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = plain(label, this);
+    name->setObjectName("label");
+    QFont medium = font();
+    medium.setWeight(QFont::Medium);
+    name->setFont(medium);
+    texts->addWidget(name);
+    auto* size = plain(detail, this);
+    size->setObjectName("detail");
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    size->setFont(small);
+    size->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    texts->addWidget(size);
+    line->addLayout(texts);
+    line->addStretch();
+    auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
+    check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
+    check->setStyleSheet(chosen ? QString("color: %1;").arg(accent.name()) : QString("color: gray;"));
+    line->addWidget(check);
+    for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace lumaro

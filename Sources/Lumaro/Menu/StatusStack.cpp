@@ -1,0 +1,34 @@
+// The status menu's headline and detail, one element for assistive technology.
+#include "Menu/StatusStack.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+StatusStack::StatusStack(const QString& headline, const QString& detail, const QColor& muted, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("status");
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    auto* top = new QLabel(this);
+    top->setObjectName("headline");
+    top->setTextFormat(Qt::PlainText);
+    top->setText(headline);
+    top->setWordWrap(true);
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    top->setFont(bold);
+    lines->addWidget(top);
+    auto* below = new QLabel(this);
+    below->setObjectName("detail");
+    below->setTextFormat(Qt::PlainText);
+    below->setText(detail);
+    below->setWordWrap(true);
+    below->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    lines->addWidget(below);
+    setAccessibleName(headline + ", " + detail);
+}
+
+} // namespace lumaro

@@ -1,0 +1,58 @@
+// Containment through ICU's string search over a primary-strength collator of the current locale.
+#include "Overview/TextSearch.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+#include <unicode/unistr.h>
+
+#include <string_view>
+
+namespace lumaro {
+
+TextSearch::TextSearch(std::string needle) : needle_(std::move(needle)) {
+    if (needle_.empty())
+        return;
+    // Under the C or POSIX locale ICU picks en_US_POSIX, whose collation orders by code point and so tells
+    // case apart even at primary strength; the root collation is the neutral choice there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (U_FAILURE(status) || !collator)
+        return;
+    // String search needs the rule-based form; every collator ICU builds for a locale is one.
+    auto* ruled = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    if (!ruled)
+        return;
+    collator.release();
+    collator_.reset(ruled);
+    collator_->setStrength(icu::Collator::PRIMARY);
+}
+
+TextSearch::~TextSearch() = default;
+
+bool TextSearch::foundIn(const std::string& text) const {
+    if (needle_.empty())
+        return true;
+    if (text.empty())
+        return false;
+    const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(needle_);
+    const icu::UnicodeString target = icu::UnicodeString::fromUTF8(text);
+    if (!collator_)
+        return target.indexOf(pattern) >= 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringSearch search(pattern, target, collator_.get(), nullptr, status);
+    if (U_FAILURE(status))
+        return target.indexOf(pattern) >= 0;
+    const int32_t at = search.first(status);
+    return U_SUCCESS(status) && at != USEARCH_DONE;
+}
+
+} // namespace lumaro

@@ -1,0 +1,34 @@
+// Finding a search text inside app names and titles the way people expect: ignoring case and accents.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class RuleBasedCollator;
+U_NAMESPACE_END
+
+namespace lumaro {
+
+/// Containment by the current locale's collator at primary strength: "e" finds "é", "a" finds "A" and, in
+/// German, "ss" finds "ß". An empty search text finds everything; the text is not trimmed.
+class TextSearch {
+public:
+    /// `needle` is UTF-8.
+    explicit TextSearch(std::string needle);
+    ~TextSearch();
+    TextSearch(const TextSearch&) = delete;
+    TextSearch& operator=(const TextSearch&) = delete;
+
+    bool empty() const { return needle_.empty(); }
+    /// True when `text` (UTF-8) contains the search text.
+    bool foundIn(const std::string& text) const;
+
+private:
+    std::string needle_;
+    std::unique_ptr<icu::RuleBasedCollator> collator_;
+};
+
+} // namespace lumaro

@@ -1,0 +1,121 @@
+// A program of ours started directly in a process group of its own and tracked by a pidfd until reaped.
+#include "Posix/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumaro {
+
+namespace {
+
+/// Frees the spawn attributes and file actions however the launch ends.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+} // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& arguments, int& error) {
+    error = 0;
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A library may hold a descriptor without close-on-exec; the child gets none of them.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        sigaddset(&defaults, sig);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setflags(&setup.attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> text{program.string()};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(text.size() + 1);
+    for (auto& argument : text)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    // glibc's posix_spawn reports a failed exec as its result.
+    if (const int result =
+            posix_spawn(&pid, text[0].c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        result != 0) {
+        error = result;
+        return nullptr;
+    }
+    // The child is ours and unreaped, so its pid cannot have been reused yet. A pidfd is close-on-exec.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        error = errno;
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd));
+}
+
+ChildProcess::~ChildProcess() {
+    terminated();
+    ::close(pidfd_);
+}
+
+bool ChildProcess::terminated() {
+    if (ended_)
+        return true;
+    pollfd entry{pidfd_, POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    ended_ = true;
+    // The leader is a zombie until reaped, so the group id is still this group's: what is left of it
+    // (renderers, helpers, a grandchild) goes with it.
+    ::kill(-pid_, SIGKILL);
+    siginfo_t info{};
+    while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+bool ChildProcess::signal(int number) {
+    if (terminated())
+        return false;
+    return ::syscall(SYS_pidfd_send_signal, pidfd_, number, nullptr, 0) == 0;
+}
+
+bool ChildProcess::terminate() {
+    return signal(SIGTERM);
+}
+
+bool ChildProcess::kill() {
+    return signal(SIGKILL);
+}
+
+} // namespace lumaro

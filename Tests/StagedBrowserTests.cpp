@@ -1,0 +1,483 @@
+// Staged browsers with a stand-in browser program of ours and a DevTools endpoint of the test: the start and
+// its failures, leases, the monitors, termination and shutdown.
+#include "Browser/StagedBrowser.h"
+#include "BrowserStart.h"
+#include "Fakes/FakeDesktop.h"
+#include "Fakes/FakeDevTools.h"
+#include "Posix/ChildProcess.h"
+#include "Posix/ProcessInfo.h"
+#include "Support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace lumaro {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using test::FakeDevTools;
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr int32_t userApp = 100;
+
+/// Runs the event loop until `done` holds or `seconds` have passed.
+bool eventually(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// Runs on (and not off) a process: an unreaped zombie counts as ended.
+bool alive(int32_t pid) {
+    const auto info = ProcessInfo::read(pid);
+    return info && !info->zombie;
+}
+
+std::string text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string failure(const StagedBrowser::Outcome& outcome) {
+    if (const auto* f = std::get_if<StagedBrowser::Failure>(&outcome))
+        return f->message;
+    if (const auto* e = std::get_if<StagedBrowser::Error>(&outcome))
+        return "error: " + e->detail;
+    return "success: " + std::get<std::string>(outcome);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class StagedBrowserTest : public ::testing::Test {
+public:
+    TempDir dir;
+    ScopedEnv home{"HOME", (dir / "home").string()};
+    ScopedEnv xdg{"XDG_CACHE_HOME", std::nullopt};
+    ScopedEnv tmp{"TMPDIR", (dir / "tmp").string()};
+    fs::path build = dir / "home/.cache/ms-playwright/chromium-1200/chrome-linux64";
+    FakeDesktop desktop;
+    FakeDevTools devtools;
+    Rect target{1930, 20, 1860, 1020};
+    std::optional<Rect> current = target;
+    std::optional<std::string> display = "DISPLAY-B";
+    /// Where the browser's window appears once it is created; nothing: no window.
+    std::function<std::optional<Rect>(const Rect& requested)> placeWindow = [](const Rect& r) { return r; };
+    BrowserOwner owner{AgentRequest::Agent::codex, Uuid::random(), ::getpid()};
+    std::unique_ptr<StagedBrowser> staged;
+
+    void SetUp() override {
+        fs::create_directories(build);
+        fs::create_directories(dir / "tmp");
+        fs::copy_file(FAKE_BROWSER, build / "chrome");
+        fs::permissions(build / "chrome", fs::perms::owner_all);
+        desktop.addApp({.pid = userApp, .name = "Editor", .regular = true});
+        desktop.activate(userApp);
+        devtools.answer = [this](QWebSocket& socket, const json& request) {
+            devtools.pid = pidOnFile().value_or(0);
+            devtools.answerAsBrowser(socket, request);
+        };
+        devtools.onCreate = [this](const json& params) {
+            const Rect requested{params["left"].get<double>(), params["top"].get<double>(),
+                                 params["width"].get<double>(), params["height"].get<double>()};
+            if (const auto frame = placeWindow(requested))
+                desktop.add({.pid = devtools.pid, .number = 7000 + devtools.pid, .frame = *frame});
+        };
+        devtools.onClose = [this] { ::kill(devtools.pid, SIGTERM); };
+        behave({portLine()});
+        staged = std::make_unique<StagedBrowser>(desktop, desktop);
+    }
+
+    void TearDown() override {
+        staged.reset();
+        for (const auto& file : {build / "pid", build / "grandchild"})
+            if (fs::exists(file))
+                ::kill(std::stoi(text(file)), SIGKILL);
+    }
+
+    std::string portLine() const {
+        std::string line = "port ";
+        for (const char c : devtools.portFile())
+            line += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return line;
+    }
+
+    void behave(const std::vector<std::string>& lines) {
+        std::ofstream out(build / "behaviour");
+        for (const auto& line : lines)
+            out << line << '\n';
+    }
+
+    std::optional<int32_t> pidOnFile() const {
+        const auto value = text(build / "pid");
+        if (value.empty())
+            return std::nullopt;
+        return std::stoi(value);
+    }
+
+    std::vector<fs::path> profiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir / "tmp"))
+            if (entry.path().filename().string().starts_with("Lumaro-"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    StagedBrowser::Outcome start(std::optional<BrowserOwner> who) {
+        return QCoro::waitFor(staged->start(
+            *NativeFrame::make(target), "http://127.0.0.1:9/page", who, [this] { return current; },
+            [this] { return display; }));
+    }
+};
+
+TEST_F(StagedBrowserTest, APlaywrightStartLeasesTheBrowserAndWritesTheConnectionFile) {
+    const auto outcome = start(owner);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+    const json reply = json::parse(std::get<std::string>(outcome));
+    const auto pid = pidOnFile();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(profiles().size(), 1u);
+    const fs::path profile = profiles().front();
+    const fs::path file = profile / "connection.json";
+    EXPECT_EQ(reply, json({{"ok", true},
+                           {"mode", "live"},
+                           {"browserMode", "staged"},
+                           {"result", "bounds-verified"},
+                           {"focusChangedAtStart", false},
+                           {"native", "playwright"},
+                           {"connectionFile", file.string()}}));
+    EXPECT_EQ(modeOf(profile), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(text(file),
+              json({{"endpointURL", devtools.endpoint()}, {"targetId", "TARGET-1"}, {"pid", *pid}}).dump());
+    EXPECT_TRUE(staged->active(owner));
+
+    // The launch: BrowserStart's arguments, the sandbox off only for root.
+    BrowserStart launch{*NativeFrame::make(target), profile, "http://127.0.0.1:9/page"};
+    auto expected = launch.arguments();
+    if (::geteuid() == 0)
+        expected.emplace_back("--no-sandbox");
+    std::string lines;
+    for (const auto& a : expected)
+        lines += a + "\n";
+    EXPECT_EQ(text(build / "args"), lines);
+
+    const auto again = start(owner);
+    EXPECT_EQ(failure(again), "Use your existing Playwright window or stop it first.");
+
+    // "Browser.close" is honoured: the lease, the folder and the process go.
+    EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+    EXPECT_FALSE(alive(*pid));
+    EXPECT_FALSE(staged->active(owner));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(profile); }, 3));
+    EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+}
+
+TEST_F(StagedBrowserTest, AChromeStartKeepsNoLeaseAndWritesNoFile) {
+    const auto outcome = start(std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+    const json reply = json::parse(std::get<std::string>(outcome));
+    EXPECT_EQ(reply["native"], "chrome");
+    EXPECT_FALSE(reply.contains("connectionFile"));
+    ASSERT_EQ(profiles().size(), 1u);
+    EXPECT_FALSE(fs::exists(profiles().front() / "connection.json"));
+    EXPECT_FALSE(staged->active(owner));
+    // Nothing of this owner to stop: true at once, and the browser keeps running.
+    EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+    EXPECT_TRUE(alive(*pidOnFile()));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(StagedBrowserTest&)> arrange;
+    const char* message;
+};
+
+TEST_F(StagedBrowserTest, StartsThatCannotBeginLaunchNothing) {
+    const std::vector<RefusalCase> cases = {
+        {"no AI display", [](StagedBrowserTest& t) { t.display.reset(); }, "No display selected."},
+        {"empty display identifier", [](StagedBrowserTest& t) { t.display = ""; },
+         "Display changed or browser no longer fits."},
+        {"no browser in the cache", [](StagedBrowserTest& t) { fs::remove(t.build / "chrome"); },
+         "Chrome for Testing missing from the Playwright cache."},
+        {"no foreground application", [](StagedBrowserTest& t) { t.desktop.activate(std::nullopt); },
+         "No foreground application."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = display;
+        c.arrange(*this);
+        EXPECT_EQ(failure(start(owner)), c.message);
+        EXPECT_TRUE(profiles().empty());
+        EXPECT_FALSE(pidOnFile());
+        display = saved;
+        desktop.activate(userApp);
+        if (!fs::exists(build / "chrome")) {
+            fs::copy_file(FAKE_BROWSER, build / "chrome");
+            fs::permissions(build / "chrome", fs::perms::owner_all);
+        }
+    }
+}
+
+struct DuringStartCase {
+    const char* name;
+    /// Runs while the browser answers its verification, before the window exists.
+    std::function<void(StagedBrowserTest&)> change;
+    const char* message;
+};
+
+TEST_F(StagedBrowserTest, AStartEndsItsBrowserWhenTheDeskChangesUnderIt) {
+    ChildProcess* connector = nullptr;
+    int error = 0;
+    auto peer = ChildProcess::launch("/bin/sleep", {"60"}, error);
+    ASSERT_TRUE(peer);
+    connector = peer.get();
+    const std::vector<DuringStartCase> cases = {
+        {"another app activated", [](StagedBrowserTest& t) { t.desktop.activate(555); },
+         "Focus changed. Stopping test browser."},
+        {"the browser activated itself",
+         [](StagedBrowserTest& t) {
+             t.desktop.activate(t.devtools.pid);
+             t.desktop.activate(userApp);
+         },
+         "Focus changed. Stopping test browser."},
+        {"another display chosen", [](StagedBrowserTest& t) { t.display = "DISPLAY-C"; },
+         "Display changed or browser no longer fits."},
+        {"target shrunk by 13", [](StagedBrowserTest& t) { t.current = t.target.inset(13); },
+         "Display changed or browser no longer fits."},
+        {"no target any more", [](StagedBrowserTest& t) { t.current.reset(); },
+         "Display changed or browser no longer fits."},
+        {"connector gone",
+         [connector](StagedBrowserTest&) {
+             // Reaped at once, as the connector's own parent would: a zombie still answers signal 0.
+             connector->kill();
+             eventually([connector] { return connector->terminated(); }, 2);
+         },
+         "Session ended."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrowserOwner who{AgentRequest::Agent::claude, Uuid::random(), connector->pid()};
+        bool changed = false;
+        devtools.answer = [&](QWebSocket& socket, const json& request) {
+            devtools.pid = pidOnFile().value_or(0);
+            if (!changed) {
+                changed = true;
+                c.change(*this);
+            }
+            devtools.answerAsBrowser(socket, request);
+        };
+        EXPECT_EQ(failure(start(who)), c.message);
+        const auto pid = pidOnFile();
+        ASSERT_TRUE(pid);
+        EXPECT_TRUE(eventually([&] { return !alive(*pid); }, 5));
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+        EXPECT_FALSE(staged->active(who));
+        fs::remove(build / "pid");
+        display = "DISPLAY-B";
+        current = target;
+        desktop.activate(userApp);
+    }
+    connector->terminated();
+}
+
+TEST_F(StagedBrowserTest, ATargetThatMovesByTwelvePointsStillFits) {
+    devtools.onCreate = [this, inner = devtools.onCreate](const json& params) {
+        current = target.inset(12);
+        inner(params);
+    };
+    const auto outcome = start(owner);
+    EXPECT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+}
+
+struct PlacementCase {
+    const char* name;
+    std::function<std::optional<Rect>(const Rect&)> place;
+    bool verified;
+};
+
+TEST_F(StagedBrowserTest, TheWindowMustStayInPlaceFiveChecksInARow) {
+    const std::vector<PlacementCase> cases = {
+        {"one point outside",
+         [](const Rect& r) {
+             return Rect{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+         },
+         true},
+        {"two points outside",
+         [](const Rect& r) {
+             return Rect{r.x - 2, r.y, r.width, r.height};
+         },
+         false},
+        {"no window", [](const Rect&) { return std::nullopt; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeWindow = c.place;
+        const auto outcome = start(std::nullopt);
+        if (c.verified) {
+            EXPECT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+        } else {
+            EXPECT_EQ(failure(outcome), "Browser position could not be verified. No fallback.");
+        }
+        const auto pid = pidOnFile();
+        ASSERT_TRUE(pid);
+        ::kill(*pid, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+        fs::remove(build / "pid");
+    }
+}
+
+TEST_F(StagedBrowserTest, ABrowserThatEndsAtOnceFailsTheStart) {
+    behave({"exit-early"});
+    EXPECT_EQ(failure(start(owner)), "Browser exited early.");
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+}
+
+TEST_F(StagedBrowserTest, ABrowserWithoutAnEndpointFailsAfterItsAttempts) {
+    behave({});
+    EXPECT_EQ(failure(start(owner)), "No private browser connection.");
+    const auto pid = pidOnFile();
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(eventually([&] { return !alive(*pid); }, 6));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+}
+
+TEST_F(StagedBrowserTest, AForeignEndpointIsAnErrorWithoutMessage) {
+    devtools.answer = [this](QWebSocket& socket, const json& request) {
+        devtools.pid = 1;
+        devtools.answerAsBrowser(socket, request);
+    };
+    EXPECT_TRUE(std::holds_alternative<StagedBrowser::Error>(start(owner)));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 8));
+}
+
+TEST_F(StagedBrowserTest, StopDuringTheStartEndsTheStartToo) {
+    behave({});
+    bool stopped = false;
+    QTimer::singleShot(300ms, [&] {
+        [](StagedBrowser& s, BrowserOwner o, bool& done) -> QCoro::Task<> {
+            done = co_await s.stop(o);
+        }(*staged, owner, stopped);
+    });
+    EXPECT_EQ(failure(start(owner)), "Browser exited early.");
+    EXPECT_TRUE(eventually([&] { return stopped; }, 5));
+    EXPECT_FALSE(alive(*pidOnFile()));
+}
+
+TEST_F(StagedBrowserTest, ABrowserIgnoringEveryRequestIsReportedAsStillRunning) {
+    behave({portLine(), "ignore-term"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+    devtools.onClose = [] {};
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(QCoro::waitFor(staged->stop(owner)));
+    // 0.75 s before the terminate request and 2.5 s after it.
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 3s);
+    const auto pid = *pidOnFile();
+    EXPECT_TRUE(staged->active(owner));
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return !staged->active(owner); }, 1));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+}
+
+TEST_F(StagedBrowserTest, TheBrowserOfAConnectorThatExitedIsEnded) {
+    int error = 0;
+    auto connector = ChildProcess::launch("/bin/sleep", {"60"}, error);
+    ASSERT_TRUE(connector);
+    const BrowserOwner who{AgentRequest::Agent::codex, Uuid::random(), connector->pid()};
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(who)));
+    const auto pid = *pidOnFile();
+    connector->kill();
+    EXPECT_TRUE(eventually([&] { return connector->terminated(); }, 2));
+    EXPECT_TRUE(eventually([&] { return !alive(pid); }, 3));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+    EXPECT_FALSE(staged->active(who));
+}
+
+TEST_F(StagedBrowserTest, ClosingTheLastWindowEndsTheBrowserAndFreesTheLease) {
+    behave({portLine(), "grandchild"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+    const auto pid = *pidOnFile();
+    ASSERT_TRUE(eventually([&] { return fs::exists(build / "grandchild"); }, 2));
+    const int32_t grandchild = std::stoi(text(build / "grandchild"));
+    desktop.remove(7000 + pid);
+    EXPECT_TRUE(eventually([&] { return !alive(pid); }, 4));
+    // What the browser left in its process group goes with it.
+    EXPECT_TRUE(eventually([&] { return !alive(grandchild); }, 2));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+    EXPECT_FALSE(staged->active(owner));
+    // The owner may start again.
+    fs::remove(build / "pid");
+    behave({portLine()});
+    EXPECT_TRUE(std::holds_alternative<std::string>(start(owner)));
+}
+
+TEST_F(StagedBrowserTest, ShutdownAsksLeasedBrowsersToQuitAndLeavesUnownedOnesRunning) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+    const auto unowned = *pidOnFile();
+    fs::remove(build / "pid");
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+    const auto leased = *pidOnFile();
+    staged->shutdown();
+    EXPECT_TRUE(eventually([&] { return !alive(leased); }, 2));
+    EXPECT_TRUE(alive(unowned));
+    ::kill(unowned, SIGKILL);
+}
+
+TEST(StagedBrowserBundle, TheNewestPlainChromeBuildOfTheCacheIsChosen) {
+    TempDir dir;
+    ScopedEnv home("HOME", dir.path().string());
+    ScopedEnv xdg("XDG_CACHE_HOME", (dir / "cache").string());
+    const fs::path cache = dir / "cache/ms-playwright";
+    const auto install = [&](const std::string& entry) {
+        fs::create_directories(cache / entry / "chrome-linux64");
+        std::ofstream(cache / entry / "chrome-linux64/chrome") << "#!/bin/sh\n";
+        fs::permissions(cache / entry / "chrome-linux64/chrome", fs::perms::owner_all);
+        return cache / entry / "chrome-linux64";
+    };
+    EXPECT_FALSE(StagedBrowser::bundle());
+
+    const auto old = install("chromium-999");
+    fs::create_directories(cache / "chromium-2000/chrome-mac-arm64");
+    fs::create_directories(cache / "firefox-3000/chrome-linux64");
+    EXPECT_EQ(StagedBrowser::bundle(), old);
+
+    const auto newest = install("chromium-1200");
+    EXPECT_EQ(StagedBrowser::bundle(), newest);
+
+    // A link anywhere on the way is skipped.
+    fs::create_directory_symlink(newest.parent_path(), cache / "chromium-5000");
+    fs::create_directories(cache / "chromium-4000");
+    fs::create_directory_symlink(newest, cache / "chromium-4000/chrome-linux64");
+    fs::create_directories(cache / "chromium-3000/chrome-linux64");
+    fs::create_symlink(newest / "chrome", cache / "chromium-3000/chrome-linux64/chrome");
+    EXPECT_EQ(StagedBrowser::bundle(), newest);
+
+    // Not executable, or not a file.
+    fs::permissions(newest / "chrome", fs::perms::owner_read);
+    EXPECT_EQ(StagedBrowser::bundle(), old);
+    fs::remove(old / "chrome");
+    fs::create_directory(old / "chrome");
+    EXPECT_FALSE(StagedBrowser::bundle());
+}
+
+} // namespace
+} // namespace lumaro

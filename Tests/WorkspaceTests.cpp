@@ -1,0 +1,409 @@
+// The overview window on an in-memory desktop: columns and rows, moves, refresh while scanning, closing.
+#include "Fakes/FakeDesktop.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Fakes/ThreadSafeTrust.h"
+#include "Overview/DisplayMap.h"
+#include "Overview/Workspace.h"
+#include "Qt/QtMainLoop.h"
+#include "Support/TestSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace lumaro;
+using lumaro::test::FakeDisplaySource;
+using lumaro::test::ScopedEnv;
+using lumaro::test::TempDir;
+
+namespace {
+
+const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
+const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+// y up: the built-in panel first, the monitor to its right top-aligned; in desktop coordinates the
+// built-in display is {0, 0, 1512, 982} and the monitor {1512, 0, 1920, 1080}.
+ScreenInfo builtin() {
+    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
+}
+ScreenInfo external() {
+    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
+}
+
+class WorkspaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        trust.all();
+        app(6, "Editor");
+        app(7, "Terminal");
+        desktop.add({.pid = 6, .number = 100, .frame = {100, 100, 600, 400}, .title = "Notes"});
+        desktop.add({.pid = 7, .number = 200, .frame = {1700, 100, 800, 600}, .title = ""});
+        desktop.add({.pid = 7, .number = 300, .frame = {5000, 100, 300, 200}, .title = "Far away"});
+    }
+
+    void app(int32_t pid, std::string name) {
+        RunningApp a;
+        a.pid = pid;
+        a.name = std::move(name);
+        a.executable = "/usr/bin/app";
+        a.regular = true;
+        desktop.addApp(std::move(a));
+    }
+
+    std::unique_ptr<Workspace> open(std::vector<std::string> arguments = {"Lumaro"}) {
+        services.arguments = std::move(arguments);
+        auto workspace = std::make_unique<Workspace>(false, displays, &services, loop);
+        workspace->sync(externalId, false);
+        workspace->show(true);
+        QCoro::waitFor(workspace->scan());
+        return workspace;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, double seconds = 5) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    template <class T> static T* find(const Workspace& w, const std::string& name) {
+        return w.view()->findChild<T*>(QString::fromStdString(name));
+    }
+    static QString text(const QWidget* parent, const char* name) {
+        auto* label = parent->findChild<QLabel*>(name);
+        return label ? label->text() : QString("<none>");
+    }
+
+    TempDir home;
+    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    FakeDisplaySource displays{{builtin(), external()}};
+    FakeDesktop desktop;
+    test::ThreadSafeTrust trust;
+    DesktopServices services{desktop, desktop, desktop, trust, trust, {"Lumaro"}};
+    QtMainLoop loop;
+};
+
+TEST_F(WorkspaceTest, ColumnsAndRowsShowTheDesktop) {
+    auto workspace = open();
+    ASSERT_NE(workspace->view(), nullptr);
+    EXPECT_FALSE(workspace->window()->isVisible()) << "verify builds the window without showing it";
+    const DesktopModel& model = workspace->model;
+    ASSERT_EQ(model.screens().size(), 2u);
+    EXPECT_EQ(model.screens()[1].frame, (Rect{1512, 0, 1920, 1080}));
+    EXPECT_EQ(model.windows().size(), 3u);
+
+    EXPECT_EQ(text(workspace->view(), "subtitle"), QString::fromUtf8("2 displays  \u00b7  2 windows"));
+    EXPECT_EQ(text(workspace->view(), "status"), QString::fromUtf8("AI display \u00b7 DELL U2720Q"));
+
+    auto* left = find<QWidget>(*workspace, "column-" + builtinId);
+    auto* right = find<QWidget>(*workspace, "column-" + externalId);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(text(left, "columnDetail"), QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window"));
+    auto* choose = left->findChild<QPushButton*>("choose");
+    EXPECT_EQ(choose->text(), "Set as AI display");
+    EXPECT_EQ(choose->accessibleName(), "MacBook, AI display");
+    EXPECT_FALSE(choose->isChecked());
+    auto* chosen = right->findChild<QPushButton*>("choose");
+    EXPECT_EQ(chosen->text(), "AI display");
+    EXPECT_TRUE(chosen->isChecked());
+
+    auto* notes = left->findChild<QWidget*>("row-server-6-100");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->accessibleName(), "Notes, Editor \u00b7 On desktop");
+    auto* untitled = right->findChild<QWidget*>("row-server-7-200");
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_EQ(untitled->accessibleName(), QString::fromUtf8("Terminal, 800 \u00d7 600 \u00b7 On desktop"));
+
+    auto* other = find<QPushButton>(*workspace, "otherEntries");
+    EXPECT_FALSE(other->isHidden());
+    EXPECT_EQ(other->text(), "Other entries (1)");
+
+    auto* map = workspace->view()->map();
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(map);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(seen->state().invisible) << "the map is a picture only";
+}
+
+TEST_F(WorkspaceTest, TheSearchFiltersColumnsAndCounts) {
+    auto workspace = open();
+    workspace->view()->findChild<QLineEdit*>("searchField")->setText("EDIT");
+    EXPECT_EQ(text(workspace->view(), "subtitle"), QString::fromUtf8("2 displays  \u00b7  1 window"));
+    auto* right = find<QWidget>(*workspace, "column-" + externalId);
+    EXPECT_EQ(text(right, "empty"), "No matches");
+    EXPECT_EQ(find<QPushButton>(*workspace, "otherEntries")->text(), "Other entries (0)");
+    EXPECT_FALSE(find<QToolButton>(*workspace, "clearSearch")->isHidden());
+    find<QToolButton>(*workspace, "clearSearch")->click();
+    EXPECT_EQ(workspace->view()->search(), "");
+}
+
+TEST_F(WorkspaceTest, TheMoveMenuMovesTheWindowAndTheNextScanShowsIt) {
+    auto workspace = open();
+    auto* row = find<QWidget>(*workspace, "row-server-6-100");
+    ASSERT_NE(row, nullptr);
+    auto* move = row->findChild<QToolButton*>("move");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->accessibleName(), "Move to");
+    EXPECT_EQ(move->toolTip(), "Move window");
+    const QList<QAction*> actions = move->menu()->actions();
+    ASSERT_EQ(actions.size(), 1) << "only the other available display";
+    EXPECT_EQ(actions[0]->text(), "DELL U2720Q");
+    actions[0]->trigger();
+
+    // Centred in the monitor's visible frame at its own size.
+    const Rect moved{2172, 340, 600, 400};
+    ASSERT_TRUE(waitFor([&] {
+        for (const DeskWindow& w : workspace->model.windows())
+            if (w.id == "server-6-100")
+                return w.frame == moved;
+        return false;
+    }));
+    EXPECT_EQ(desktop.find(100)->frame, moved);
+    EXPECT_EQ(workspace->model.message(), "");
+    ASSERT_NE(find<QWidget>(*workspace, "column-" + externalId)->findChild<QWidget*>("row-server-6-100"),
+              nullptr);
+}
+
+TEST_F(WorkspaceTest, AMoveThatIsNotConfirmedSaysSo) {
+    auto workspace = open();
+    desktop.failWrite(100, AccessAttribute::position, {AccessError::Kind::cannotComplete, "slow"});
+    DeskWindow notes;
+    for (const DeskWindow& w : workspace->model.windows())
+        if (w.id == "server-6-100")
+            notes = w;
+    workspace->model.move(notes, externalId);
+    const std::string notice = "Position not confirmed. Check window and display.";
+    ASSERT_TRUE(waitFor([&] { return workspace->model.message() == notice; }));
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    EXPECT_EQ(text(workspace->view(), "access"), QString::fromStdString(notice));
+    workspace->model.move(notes, "no-such-display");
+    workspace->model.refresh();
+    EXPECT_EQ(workspace->model.message(), "") << "refresh clears the notice";
+}
+
+TEST_F(WorkspaceTest, WithoutAccessNoRowOffersAMove) {
+    auto workspace = open({"Lumaro", "--without-access"});
+    EXPECT_EQ(workspace->model.scope(), WindowAccess::none);
+    EXPECT_EQ(workspace->view()->findChildren<QToolButton*>("move").size(), 0);
+    EXPECT_EQ(text(workspace->view(), "access"), "Choose apps for automatic routing.");
+}
+
+TEST_F(WorkspaceTest, RefreshDoesNothingWhileAScanRuns) {
+    auto workspace = open();
+    auto* refresh = find<QToolButton>(*workspace, "refresh");
+    EXPECT_TRUE(refresh->isEnabled());
+    workspace->model.refresh();
+    ASSERT_TRUE(workspace->model.loading());
+    EXPECT_FALSE(refresh->isEnabled());
+    workspace->model.setMessage("standing");
+    workspace->model.refresh();
+    EXPECT_EQ(workspace->model.message(), "standing") << "not even the message is cleared";
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    EXPECT_TRUE(refresh->isEnabled());
+}
+
+TEST_F(WorkspaceTest, ClosingDuringAScanDropsItsResult) {
+    auto workspace = open();
+    workspace->show(false);
+    ASSERT_TRUE(workspace->window()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    desktop.add({.pid = 6, .number = 101, .frame = {200, 200, 300, 300}, .title = "Late"});
+    workspace->model.refresh();
+    ASSERT_TRUE(workspace->model.loading());
+    workspace->window()->close();
+    EXPECT_EQ(workspace->window(), nullptr);
+    EXPECT_TRUE(workspace->model.windows().empty());
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(workspace->model.windows().empty()) << "the closed window's scan is dropped";
+
+    // Shown again: a new window and view with an empty search.
+    workspace->show(false);
+    ASSERT_NE(workspace->window(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return workspace->model.windows().size() == 4; }));
+    EXPECT_EQ(workspace->view()->search(), "");
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, VerifyBuildsOneWindowThatAShowLaterShows) {
+    auto workspace = open();
+    OverviewWindow* first = workspace->window();
+    workspace->show(true);
+    EXPECT_EQ(workspace->window(), first);
+    EXPECT_FALSE(first->isVisible());
+    workspace->show(false);
+    EXPECT_EQ(workspace->window(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Lumaro");
+    EXPECT_GE(first->minimumWidth(), 890);
+    first->close();
+}
+
+TEST_F(WorkspaceTest, WithoutDisplaysTheViewSaysSo) {
+    displays.change({});
+    auto workspace = open();
+    EXPECT_TRUE(workspace->model.screens().empty());
+    EXPECT_FALSE(find<QWidget>(*workspace, "noDisplay")->isHidden());
+    EXPECT_TRUE(workspace->view()->map()->isHidden());
+    EXPECT_FALSE(find<QWidget>(*workspace, "accessLine")->isHidden());
+    EXPECT_EQ(text(workspace->view(), "status"), QString::fromUtf8("AI display unavailable \u00b7 paused"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, HoveringARowHighlightsItsWindowOnTheMap) {
+    auto workspace = open();
+    Overview* view = workspace->view();
+    auto* notes = find<QWidget>(*workspace, "row-server-6-100");
+    auto* terminal = find<QWidget>(*workspace, "row-server-7-200");
+    ASSERT_TRUE(notes && terminal);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(notes, &enter);
+    EXPECT_EQ(view->highlighted(), "server-6-100");
+    // The pointer reaches the next row before the first one hears that it left.
+    QApplication::sendEvent(terminal, &enter);
+    QApplication::sendEvent(notes, &leave);
+    EXPECT_EQ(view->highlighted(), "server-7-200");
+    QApplication::sendEvent(terminal, &leave);
+    EXPECT_EQ(view->highlighted(), std::nullopt);
+}
+
+TEST_F(WorkspaceTest, AnUnchangedScanKeepsTheRowsAndTheirMenus) {
+    auto workspace = open();
+    auto* before = find<QToolButton>(*workspace, "move");
+    ASSERT_NE(before, nullptr);
+    QPointer<QToolButton> kept(before);
+    QCoro::waitFor(workspace->scan());
+    EXPECT_TRUE(kept) << "nothing changed, so nothing was rebuilt";
+    desktop.update(200, [](FakeWindow& w) { w.title = "Now titled"; });
+    QCoro::waitFor(workspace->scan());
+    EXPECT_FALSE(kept) << "a changed window list rebuilds the columns";
+}
+
+TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
+    auto workspace = open();
+    workspace->show(false);
+    auto* other = find<QPushButton>(*workspace, "otherEntries");
+    other->click();
+    ASSERT_TRUE(workspace->view()->showExtra());
+    QWidget* popup = workspace->view()->extraPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->size(), QSize(370, 400));
+    ASSERT_NE(popup->findChild<QWidget*>("row-server-7-300"), nullptr);
+    EXPECT_EQ(popup->findChildren<QToolButton*>("move").size(), 0);
+    other->click();
+    EXPECT_FALSE(workspace->view()->showExtra());
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, ManyDisplaysKeepTheirMinimumWidthAndScroll) {
+    std::vector<ScreenInfo> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back({"Screen " + std::to_string(i),
+                        {1000.0 * i, 0, 1000, 800},
+                        {1000.0 * i, 0, 1000, 800},
+                        "ID-" + std::to_string(i),
+                        false,
+                        false});
+    displays.change(five);
+    auto workspace = open();
+    workspace->show(false);
+    workspace->window()->resize(1000, 770);
+    QApplication::processEvents();
+    auto* columns = find<QWidget>(*workspace, "column-ID-0");
+    ASSERT_NE(columns, nullptr);
+    EXPECT_EQ(columns->width(), 255);
+    workspace->window()->resize(1800, 770);
+    QApplication::processEvents();
+    EXPECT_GT(find<QWidget>(*workspace, "column-ID-0")->width(), 255);
+    workspace->window()->close();
+}
+
+} // namespace
+
+namespace {
+
+struct Node {
+    QAccessible::Role role;
+    QString name;
+    bool checked = false;
+
+    friend bool operator==(const Node&, const Node&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Node& n) {
+        return out << "{role " << n.role << ", \"" << n.name.toStdString() << "\""
+                   << (n.checked ? ", checked" : "") << "}";
+    }
+};
+
+/// Every named or pressable node below `root` that is not hidden, depth first, as a screen reader walks them;
+/// containers without a name are passed through.
+void walk(QAccessibleInterface* root, std::vector<Node>& out, int& unnamed) {
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        const bool container = child->childCount() > 0 || child->role() == QAccessible::ScrollBar;
+        if (!name.isEmpty())
+            out.push_back({child->role(), name, bool(child->state().checked)});
+        else if (!container)
+            ++unnamed;
+        walk(child, out, unnamed);
+    }
+}
+
+TEST_F(WorkspaceTest, AssistiveToolsMeetEveryTextAndControlOnceAndNoDrawing) {
+    auto workspace = open();
+    workspace->show(false);
+    std::vector<Node> nodes;
+    int unnamed = 0;
+    walk(QAccessible::queryAccessibleInterface(workspace->view()), nodes, unnamed);
+    using R = QAccessible::Role;
+    const std::vector<Node> expected{
+        {R::StaticText, "Window overview"},
+        {R::StaticText, QString::fromUtf8("2 displays  \u00b7  2 windows")},
+        {R::EditableText, "App or window title"},
+        {R::Button, "Refresh"},
+        {R::Grouping, "MacBook"},
+        {R::StaticText, "1   MacBook"},
+        {R::StaticText, QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window")},
+        {R::CheckBox, "MacBook, AI display"},
+        {R::ListItem, QString::fromUtf8("Notes, Editor \u00b7 On desktop")},
+        {R::ButtonMenu, "Move to"},
+        {R::Grouping, "DELL U2720Q"},
+        {R::StaticText, "2   DELL U2720Q"},
+        {R::StaticText, QString::fromUtf8("1920 \u00d7 1080  \u00b7  1 window")},
+        {R::CheckBox, "DELL U2720Q, AI display", true},
+        {R::ListItem, QString::fromUtf8("Terminal, 800 \u00d7 600 \u00b7 On desktop")},
+        {R::ButtonMenu, "Move to"},
+        {R::StaticText, QString::fromUtf8("AI display \u00b7 DELL U2720Q")},
+        {R::StaticText, "Switching closes AI windows."},
+        {R::Button, "Other entries (1)"},
+        {R::StaticText, "Lumaro has access to all apps."},
+        {R::Button, "Set up app access"},
+    };
+    EXPECT_EQ(nodes, expected);
+    EXPECT_EQ(unnamed, 0) << "drawn symbols, dividers and the map have no node";
+    workspace->window()->close();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The overview on a real X server with openbox and two monitors: a window moved from its row's menu.
+#include "Overview/Workspace.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
+#include "Qt/QtDisplaySource.h"
+#include "Qt/QtMainLoop.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
+#include "X11/X11Desktop.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace lumaro {
+namespace {
+
+using test::TestWindowProcess;
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The window manager's own frame of the window, read by the test program without our code.
+Rect frame(TestWindowProcess& process, std::size_t index) {
+    std::istringstream in(process.command("frame " + std::to_string(process.window(index))));
+    Rect r;
+    in >> r.x >> r.y >> r.width >> r.height;
+    return r;
+}
+
+TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+    test::TempDir home;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    auto x11 = X11Desktop::open();
+    ASSERT_TRUE(x11);
+    LinuxAccessTrust trust;
+    LinuxSystemVersion version;
+    DesktopServices services{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version,
+                             {"Lumaro"}};
+    QtMainLoop loop;
+    QtDisplaySource displays;
+    ASSERT_EQ(displays.screens().size(), 2u);
+
+    // One window on each monitor.
+    TestWindowProcess windows({"--title", "Left notes", "--at", "100,100", "--size", "500x300", "--window",
+                               "--title", "Right log", "--at", "2100,150", "--size", "400x300"});
+    Workspace workspace(false, displays, &services, loop);
+    workspace.sync(std::nullopt, false);
+    ASSERT_EQ(workspace.model.screens().size(), 2u);
+    const DeskScreen left = workspace.model.screens()[0];
+    const DeskScreen right = workspace.model.screens()[1];
+    ASSERT_TRUE(left.available && right.available);
+    workspace.show(false);
+    ASSERT_TRUE(workspace.window()->isVisible());
+
+    const std::string id =
+        "server-" + std::to_string(windows.pid()) + "-" + std::to_string(windows.window(0));
+    auto row = [&]() -> QWidget* {
+        return workspace.view()->findChild<QWidget*>(QString::fromStdString("row-" + id));
+    };
+    ASSERT_TRUE(waitFor([&] { return row() != nullptr; }, 5)) << "the poll's first scan lists the window";
+    ASSERT_NE(workspace.view()
+                  ->findChild<QWidget*>(QString::fromStdString("column-" + left.id))
+                  ->findChild<QWidget*>(QString::fromStdString("row-" + id)),
+              nullptr);
+
+    const Rect untouched = frame(windows, 1);
+    auto* move = row()->findChild<QToolButton*>("move");
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->menu()->actions().size(), 1);
+    move->menu()->actions()[0]->trigger();
+
+    // Confirmed by the window manager and by the overview's next scan: the row is in the right column.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto* column =
+                workspace.view()->findChild<QWidget*>(QString::fromStdString("column-" + right.id));
+            return column && column->findChild<QWidget*>(QString::fromStdString("row-" + id));
+        },
+        6));
+    EXPECT_EQ(workspace.model.message(), "");
+    const Rect moved = frame(windows, 0);
+    EXPECT_TRUE(right.frame.contains(moved)) << moved.x << "," << moved.y;
+    EXPECT_EQ(frame(windows, 1), untouched) << "the other window stays where it was";
+    workspace.window()->close();
+}
+
+} // namespace
+} // namespace lumaro
