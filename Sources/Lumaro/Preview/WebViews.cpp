@@ -14,8 +14,8 @@ namespace lumaro {
 namespace {
 
 constexpr const char* moduleName = "libLumaroWeb.so";
-constexpr const char* entryName = "lumaroOpenLocalSite";
-using Open = QWidget* (*)(const QUrl&, QWidget*);
+using OpenSite = QWidget* (*)(const QUrl&, QWidget*);
+using OpenProbe = Probe* (*)(const Rect&, bool, const DisplaySource&, const WindowServer*);
 
 /// The module where the bundle keeps it: Contents/Frameworks beside Contents/MacOS.
 std::string modulePath() {
@@ -26,26 +26,32 @@ std::string modulePath() {
     return (program.parent_path().parent_path() / "Frameworks" / moduleName).string();
 }
 
-/// The module's entry; the dynamic loader keeps what is loaded, so nothing of it is stored here.
-Open entry() {
+/// One of the module's entries; the dynamic loader keeps what is loaded, so nothing of it is stored here.
+void* entry(const char* name) {
     // Already there: loaded by an earlier view, or linked in (the tests link it).
     if (void* handle = dlopen(moduleName, RTLD_NOW | RTLD_NOLOAD)) {
-        auto* open = reinterpret_cast<Open>(dlsym(handle, entryName));
+        void* found = dlsym(handle, name);
         dlclose(handle);
-        return open;
+        return found;
     }
     WebEngineSetup::beforeFirstView();
     const std::string path = modulePath();
     // This reference is never given back: the module stays for the life of the process.
     void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return handle ? reinterpret_cast<Open>(dlsym(handle, entryName)) : nullptr;
+    return handle ? dlsym(handle, name) : nullptr;
 }
 
 } // namespace
 
 QWidget* WebViews::open(const QUrl& url, QWidget* parent) {
-    const Open open = entry();
+    const auto open = reinterpret_cast<OpenSite>(entry("lumaroOpenLocalSite"));
     return open ? open(url, parent) : nullptr;
+}
+
+Probe* WebViews::probe(const Rect& rect, bool german, const DisplaySource& displays,
+                       const WindowServer* server) {
+    const auto open = reinterpret_cast<OpenProbe>(entry("lumaroOpenProbePanel"));
+    return open ? open(rect, german, displays, server) : nullptr;
 }
 
 } // namespace lumaro
