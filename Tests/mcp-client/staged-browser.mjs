@@ -110,7 +110,7 @@ try {
   process.kill(victim.transport.pid, "SIGKILL");
   await eventually(() => !alive(leasedPid), 2.5, "the killed connector's browser ends");
 
-  // open_chrome's browser outlives the app's quit.
+  // Quitting Lumaro ends a leased browser; open_chrome's browser outlives it.
   await eventually(() => desk.profiles().length === 0, 2, "the killed connector's folder goes");
   const chrome = await call(client, "open_chrome", { url: desk.site });
   assert.equal(chrome.error, false, chrome.text);
@@ -120,10 +120,14 @@ try {
     execFileSync("pgrep", ["-o", "-f", "--", `--user-data-dir=${unowned}`], { encoding: "utf8" }).trim(),
   );
   desk.browsers.push(chromePid);
+  const last = JSON.parse((await call(client, "start_playwright", { url: desk.site })).text);
+  const lastPid = JSON.parse(fs.readFileSync(last.connectionFile, "utf8")).pid;
+  desk.browsers.push(lastPid);
   const apps = desk.lumaroPids();
   assert.equal(apps.length, 1);
   process.kill(apps[0], "SIGTERM");
   await eventually(() => !alive(apps[0]), 10, "Lumaro quits");
+  await eventually(() => !alive(lastPid), 5, "the leased browser ends with Lumaro");
   assert.ok(alive(chromePid), "the chrome browser keeps running");
   await client.close();
   console.log("staged browsers: all checks passed");
