@@ -117,11 +117,11 @@ TEST_F(WorkspaceTest, ColumnsAndRowsShowTheDesktop) {
     ASSERT_TRUE(left && right);
     EXPECT_EQ(text(left, "columnDetail"), QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window"));
     auto* choose = left->findChild<QPushButton*>("choose");
-    EXPECT_EQ(text(choose, "chooseText"), "Set as AI display");
+    EXPECT_EQ(choose->text(), "Set as AI display");
     EXPECT_EQ(choose->accessibleName(), "MacBook, AI display");
     EXPECT_FALSE(choose->isChecked());
     auto* chosen = right->findChild<QPushButton*>("choose");
-    EXPECT_EQ(text(chosen, "chooseText"), "AI display");
+    EXPECT_EQ(chosen->text(), "AI display");
     EXPECT_TRUE(chosen->isChecked());
 
     auto* notes = left->findChild<QWidget*>("row-server-6-100");
@@ -335,6 +335,74 @@ TEST_F(WorkspaceTest, ManyDisplaysKeepTheirMinimumWidthAndScroll) {
     workspace->window()->resize(1800, 770);
     QApplication::processEvents();
     EXPECT_GT(find<QWidget>(*workspace, "column-ID-0")->width(), 255);
+    workspace->window()->close();
+}
+
+} // namespace
+
+namespace {
+
+struct Node {
+    QAccessible::Role role;
+    QString name;
+    bool checked = false;
+
+    friend bool operator==(const Node&, const Node&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Node& n) {
+        return out << "{role " << n.role << ", \"" << n.name.toStdString() << "\""
+                   << (n.checked ? ", checked" : "") << "}";
+    }
+};
+
+/// Every named or pressable node below `root` that is not hidden, depth first, as a screen reader walks them;
+/// containers without a name are passed through.
+void walk(QAccessibleInterface* root, std::vector<Node>& out, int& unnamed) {
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        const bool container = child->childCount() > 0 || child->role() == QAccessible::ScrollBar;
+        if (!name.isEmpty())
+            out.push_back({child->role(), name, bool(child->state().checked)});
+        else if (!container)
+            ++unnamed;
+        walk(child, out, unnamed);
+    }
+}
+
+TEST_F(WorkspaceTest, AssistiveToolsMeetEveryTextAndControlOnceAndNoDrawing) {
+    auto workspace = open();
+    workspace->show(false);
+    std::vector<Node> nodes;
+    int unnamed = 0;
+    walk(QAccessible::queryAccessibleInterface(workspace->view()), nodes, unnamed);
+    using R = QAccessible::Role;
+    const std::vector<Node> expected{
+        {R::StaticText, "Window overview"},
+        {R::StaticText, QString::fromUtf8("2 displays  \u00b7  2 windows")},
+        {R::EditableText, "App or window title"},
+        {R::Button, "Refresh"},
+        {R::Grouping, "MacBook"},
+        {R::StaticText, "1   MacBook"},
+        {R::StaticText, QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window")},
+        {R::CheckBox, "MacBook, AI display"},
+        {R::ListItem, QString::fromUtf8("Notes, Editor \u00b7 On desktop")},
+        {R::ButtonMenu, "Move to"},
+        {R::Grouping, "DELL U2720Q"},
+        {R::StaticText, "2   DELL U2720Q"},
+        {R::StaticText, QString::fromUtf8("1920 \u00d7 1080  \u00b7  1 window")},
+        {R::CheckBox, "DELL U2720Q, AI display", true},
+        {R::ListItem, QString::fromUtf8("Terminal, 800 \u00d7 600 \u00b7 On desktop")},
+        {R::ButtonMenu, "Move to"},
+        {R::StaticText, QString::fromUtf8("AI display \u00b7 DELL U2720Q")},
+        {R::StaticText, "Switching closes AI windows."},
+        {R::Button, "Other entries (1)"},
+        {R::StaticText, "Lumaro has access to all apps."},
+        {R::Button, "Set up app access"},
+    };
+    EXPECT_EQ(nodes, expected);
+    EXPECT_EQ(unnamed, 0) << "drawn symbols, dividers and the map have no node";
     workspace->window()->close();
 }
 

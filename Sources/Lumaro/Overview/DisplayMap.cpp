@@ -6,8 +6,6 @@
 #include "Overview/Overview.h"
 #include "Overview/OverviewColours.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,23 +15,6 @@
 namespace lumaro {
 
 namespace {
-
-/// An accessible that tells assistive tools there is nothing to see.
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        return s;
-    }
-};
-
-QAccessibleInterface* hiddenMap(const QString& key, QObject* object) {
-    if (key == QLatin1String("lumaro::DisplayMap") && object && object->isWidgetType())
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 QRectF qt(const Rect& r) {
     return {r.x, r.y, r.width, r.height};
@@ -48,12 +29,6 @@ QPainterPath rounded(const QRectF& r, double radius) {
 } // namespace
 
 DisplayMap::DisplayMap(const Overview& overview, QWidget* parent) : QWidget(parent), overview_(overview) {
-    // Qt keeps one factory list for the process; adding ours twice would only ask it twice.
-    static const bool installed = [] {
-        QAccessible::installFactory(hiddenMap);
-        return true;
-    }();
-    (void)installed;
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

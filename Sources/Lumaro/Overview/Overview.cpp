@@ -4,6 +4,8 @@
 #include "Menu/LineSymbol.h"
 #include "Overview/ColumnLayout.h"
 #include "Overview/DisplayMap.h"
+#include "Overview/OverviewAccessibility.h"
+#include "Overview/OverviewCard.h"
 #include "Overview/WindowRow.h"
 #include "Preview/ElidedLabel.h"
 
@@ -68,11 +70,26 @@ QToolButton* symbolButton(LineSymbol::Shape shape, int size, const QString& name
     return button;
 }
 
+/// A line symbol as an icon: drawn in `ink`, its cut-outs in `ground`.
+QIcon symbolIcon(LineSymbol::Shape shape, int size, const QColor& ink, const QColor& ground) {
+    LineSymbol symbol(shape, size);
+    QPalette palette = symbol.palette();
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Window, ground);
+    symbol.setPalette(palette);
+    symbol.resize(symbol.sizeHint());
+    QPixmap picture(symbol.size());
+    picture.fill(Qt::transparent);
+    symbol.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QIcon(picture);
+}
+
 } // namespace
 
 Overview::Overview(DesktopModel& model, bool german, QWidget* parent)
     : QWidget(parent), model_(model), text_{german} {
     setObjectName("overview");
+    OverviewAccessibility::install();
     build();
     connect(&model_, &DesktopModel::changed, this, &Overview::redraw);
     redraw();
@@ -121,7 +138,7 @@ void Overview::build() {
     header->addLayout(titles);
     header->addStretch();
 
-    search_ = new QFrame(this);
+    search_ = new OverviewCard(this);
     search_->setObjectName("search");
     search_->setFixedSize(245, 44);
     auto* field = new QHBoxLayout(search_);
@@ -214,7 +231,7 @@ void Overview::build() {
     root->addLayout(statusRow);
 
     // Access line.
-    accessLine_ = new QFrame(this);
+    accessLine_ = new OverviewCard(this);
     accessLine_->setObjectName("accessLine");
     accessLine_->setMinimumHeight(48);
     auto* line = new QHBoxLayout(accessLine_);
@@ -372,7 +389,7 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     const bool ai = valid && valid->id == s.id;
     const std::vector<DeskWindow> rows = all.on(s.id);
 
-    auto* frame = new QFrame;
+    auto* frame = new OverviewCard;
     frame->setObjectName(q("column-" + s.id));
     frame->setAccessibleName(q(OverviewText::oneLine(s.label)));
     frame->setStyleSheet(
@@ -417,30 +434,16 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     choose->setChecked(ai);
     const QColor ink = ai ? (tone.dark ? QColor(Qt::black) : QColor(Qt::white)) : tone.ai;
     const QColor fill = ai ? tone.ai : OverviewColours::faded(tone.ai, 0.09);
-    choose->setStyleSheet(QString("QPushButton { background: %1; border: none; border-radius: 12px; }")
-                              .arg(OverviewColours::css(fill)));
-    auto* face = new QHBoxLayout(choose);
-    face->setContentsMargins(12, 0, 12, 0);
-    face->addStretch();
-    auto* mark = new LineSymbol(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, choose);
-    mark->setObjectName(ai ? "checkmark.circle.fill" : "circle");
-    colour(mark, ink);
-    QPalette cut = mark->palette();
-    cut.setColor(QPalette::Window, fill);
-    mark->setPalette(cut);
-    face->addWidget(mark);
-    auto* label = plain(q(text_.choose(s, ai)), choose);
-    label->setObjectName("chooseText");
-    label->setFont(weighted(font(), QFont::DemiBold));
-    colour(label, ink);
-    face->addWidget(label);
-    face->addStretch();
-    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!choose->isEnabled()) {
-        mark->setEnabled(false);
-        label->setEnabled(false);
-    }
+    // Text and symbol are the button's own, so assistive tools meet one button and nothing inside it.
+    choose->setText(q(text_.choose(s, ai)));
+    choose->setIcon(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill));
+    choose->setIconSize(QSize(14, 14));
+    choose->setFont(weighted(font(), QFont::DemiBold));
+    choose->setStyleSheet(
+        QString("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
+                "QPushButton:disabled { color: %3; }")
+            .arg(OverviewColours::css(fill), OverviewColours::css(ink),
+                 OverviewColours::css(OverviewColours::faded(ink, 0.45))));
     const std::string id = s.id;
     connect(choose, &QPushButton::clicked, this, [this, choose, ai, id] {
         choose->setChecked(ai); // the choice shown is the model's, not the click's
