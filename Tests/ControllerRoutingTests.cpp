@@ -36,7 +36,8 @@ ScreenInfo external() {
     return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
 }
 
-constexpr int32_t emulator = 5;
+// Above the kernel's largest process id: /proc knows no such process, only the fake apps do.
+constexpr int32_t emulator = 4194305;
 const Rect start{100, 100, 400, 300};
 
 class ControllerRoutingTest : public testing::Test {

@@ -1,8 +1,16 @@
 // The new-window watcher on the in-memory desktop and virtual time: what it routes, skips and finishes.
 #include "Inventory/WindowWatch.h"
 #include "Support/DesktopFixture.h"
+#include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace lumaro {
 namespace {
@@ -15,10 +23,11 @@ const Rect start{100, 100, 400, 300};
 // Where a 400 × 300 window lands in the area.
 const Rect centred{2680, 390, 400, 300};
 
-constexpr int32_t emulator = 5;
-constexpr int32_t editor = 6;
-constexpr int32_t simulator = 7;
-constexpr int32_t hub = 8;
+// Above the kernel's largest process id, so /proc knows none of them and only the fake apps describe them.
+constexpr int32_t emulator = 4194305;
+constexpr int32_t editor = 4194306;
+constexpr int32_t simulator = 4194307;
+constexpr int32_t hub = 4194308;
 
 class WindowWatchTest : public testing::Test {
 protected:
@@ -207,6 +216,37 @@ TEST_F(WindowWatchTest, DeviceHubStartHooks) {
     watch.beginHub([&] { interrupted = true; });
     restart();
     EXPECT_TRUE(interrupted);
+}
+
+TEST_F(WindowWatchTest, AProcessIsRecognisedFromItsExecutableWithoutTheRunningApps) {
+    // A real process running from an emulator folder that the running apps do not list.
+    test::TempDir folder;
+    std::filesystem::create_directories(folder / "sdk/emulator");
+    const std::string program = (folder / "sdk/emulator/emulator").string();
+    std::filesystem::copy_file("/bin/sleep", program);
+    char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, args, environ), 0);
+    restart();
+    open(child, 1);
+    polls();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(frame(1), centred);
+    EXPECT_EQ(f.desktop.appListReads(), 0) << "/proc told enough";
+    EXPECT_EQ(f.desktop.appReads(), 0);
+}
+
+TEST_F(WindowWatchTest, TheRunningAppsAreListedOnceAPollWhateverTheNumberOfNewWindows) {
+    restart();
+    for (int64_t number = 1; number <= 6; ++number)
+        open(number % 2 ? editor : simulator, number, {100.0 * number, 100, 400, 300});
+    const int before = f.desktop.appListReads();
+    polls();
+    EXPECT_EQ(f.desktop.appListReads(), before + 1);
+    EXPECT_EQ(f.desktop.appReads(), 0) << "never one process at a time";
+    polls();
+    EXPECT_EQ(f.desktop.appListReads(), before + 2) << "the next poll reads afresh";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Fakes/ThreadSafeTrust.h"
 #include "Overview/DisplayMap.h"
 #include "Overview/Workspace.h"
+#include "Qt/Defaults.h"
 #include "Qt/QtMainLoop.h"
 #include "Support/TestSupport.h"
 
@@ -244,6 +245,7 @@ TEST_F(WorkspaceTest, ClosingDuringAScanDropsItsResult) {
 TEST_F(WorkspaceTest, VerifyBuildsOneWindowThatAShowLaterShows) {
     auto workspace = open();
     OverviewWindow* first = workspace->window();
+    const QRect centred = first->geometry();
     workspace->show(true);
     EXPECT_EQ(workspace->window(), first);
     EXPECT_FALSE(first->isVisible());
@@ -252,6 +254,10 @@ TEST_F(WorkspaceTest, VerifyBuildsOneWindowThatAShowLaterShows) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), "Lumaro");
     EXPECT_GE(first->minimumWidth(), 890);
+    first->setGeometry(centred.translated(40, 40));
+    QApplication::processEvents();
+    EXPECT_FALSE(Defaults(LUMARO_APP_IDENTIFIER).contains(Workspace::frameKey))
+        << "a window first built for a check has no saved frame";
     first->close();
 }
 
@@ -404,6 +410,53 @@ TEST_F(WorkspaceTest, AssistiveToolsMeetEveryTextAndControlOnceAndNoDrawing) {
     EXPECT_EQ(nodes, expected);
     EXPECT_EQ(unnamed, 0) << "drawn symbols, dividers and the map have no node";
     workspace->window()->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, AnIncompleteScanShowsItsNoticeButLeavesTheMoveNotice) {
+    auto workspace = open();
+    const std::string incomplete = "Some apps are not responding. The list may be incomplete.";
+    const std::string move = "Position not confirmed. Check window and display.";
+    desktop.setUnresponsive(6, true);
+    workspace->model.setMessage(move);
+    QCoro::waitFor(workspace->scan());
+    EXPECT_EQ(workspace->model.message(), move);
+    workspace->model.setMessage("");
+    QCoro::waitFor(workspace->scan());
+    EXPECT_EQ(workspace->model.message(), incomplete);
+    desktop.setUnresponsive(6, false);
+    QCoro::waitFor(workspace->scan());
+    EXPECT_EQ(workspace->model.message(), "") << "the next complete scan takes it away";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, TheWindowComesBackWhereTheUserLeftItButAVerifyBuildDoesNot) {
+    const QRect placed(200, 120, 1000, 720);
+    {
+        Workspace first(false, displays, &services, loop);
+        first.sync(std::nullopt, false);
+        first.show(false);
+        first.window()->setGeometry(placed);
+        QApplication::processEvents();
+        first.window()->close();
+    }
+    {
+        Workspace again(false, displays, &services, loop);
+        again.sync(std::nullopt, false);
+        again.show(true);
+        EXPECT_EQ(again.window()->size(), QSize(1120, 770)) << "a verify build keeps the centred default";
+    }
+    Workspace shown(false, displays, &services, loop);
+    shown.sync(std::nullopt, false);
+    shown.show(false);
+    EXPECT_EQ(shown.window()->geometry(), placed);
+    shown.window()->close();
 }
 
 } // namespace

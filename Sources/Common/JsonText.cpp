@@ -1,4 +1,4 @@
-// A depth-counting SAX pass before the tree is built, so hostile nesting costs nothing.
+// Depth-bounded JSON parsing in one pass over the text.
 #include "JsonText.h"
 
 #include <string>
@@ -7,22 +7,30 @@ namespace lumaro {
 
 namespace {
 
-class DepthCheck final : public nlohmann::json_sax<nlohmann::json> {
+// Builds the tree as nlohmann's own parse does and stops at the first value nested too deeply, so the text
+// is read once and hostile nesting never becomes a tree.
+class BoundedBuilder {
 public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
+    using Json = nlohmann::json;
+    explicit BoundedBuilder(Json& result) : builder_(result, /*allow_exceptions=*/false) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return builder_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return builder_.string(value); }
+    bool binary(Json::binary_t& value) { return builder_.binary(value); }
+    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
+    bool key(Json::string_t& name) { return builder_.key(name); }
+    bool end_object() { return leave() && builder_.end_object(); }
+    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
+    bool end_array() { return leave() && builder_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return builder_.parse_error(position, token, error);
     }
 
 private:
@@ -31,17 +39,17 @@ private:
         --depth_;
         return true;
     }
+
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
     int depth_ = 0;
 };
 
 } // namespace
 
 std::optional<nlohmann::json> JsonText::parse(std::string_view text) {
-    DepthCheck check;
-    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &check))
-        return std::nullopt;
-    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
+    nlohmann::json value;
+    BoundedBuilder builder(value);
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder) || value.is_discarded())
         return std::nullopt;
     return value;
 }

@@ -9,7 +9,8 @@
 namespace lumaro {
 
 struct JsonText {
-    /// Text nested deeper than this (the top-level value is level 1) is refused before any tree is built.
+    /// Text nested deeper than this (the top-level value is level 1) is refused; reading stops at the first
+    /// value too deep, so hostile nesting never becomes a tree.
     static constexpr int maxDepth = 64;
 
     /// The one JSON value of `text`; nothing when it is not exactly one well-formed value (UTF-8

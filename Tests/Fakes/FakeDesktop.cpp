@@ -301,6 +301,7 @@ RunningApp FakeDesktop::withState(RunningApp app) const {
 
 std::vector<RunningApp> FakeDesktop::apps() const {
     std::lock_guard lock(mutex_);
+    ++appListReads_;
     std::vector<RunningApp> list;
     for (const auto& [pid, app] : apps_)
         list.push_back(withState(app));
@@ -309,9 +310,20 @@ std::vector<RunningApp> FakeDesktop::apps() const {
 
 std::optional<RunningApp> FakeDesktop::app(int32_t pid) const {
     std::lock_guard lock(mutex_);
+    ++appReads_;
     if (const auto it = apps_.find(pid); it != apps_.end())
         return withState(it->second);
     return std::nullopt;
+}
+
+int FakeDesktop::appListReads() const {
+    std::lock_guard lock(mutex_);
+    return appListReads_;
+}
+
+int FakeDesktop::appReads() const {
+    std::lock_guard lock(mutex_);
+    return appReads_;
 }
 
 std::optional<int32_t> FakeDesktop::frontmost() const {

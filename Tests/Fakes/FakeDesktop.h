@@ -58,6 +58,9 @@ public:
 
     std::vector<Call> calls() const;
     void clearCalls();
+    /// How often the running apps were listed (apps()) and asked for one process (app()).
+    int appListReads() const;
+    int appReads() const;
 
     // Applications.
     void addApp(RunningApp app);
@@ -108,6 +111,8 @@ private:
     std::map<std::pair<int64_t, AccessAttribute>, WriteFailure> writeFailures_;
     std::vector<int32_t> unresponsive_;
     mutable std::vector<Call> calls_;
+    mutable int appListReads_ = 0;
+    mutable int appReads_ = 0;
     std::map<int32_t, RunningApp> apps_;
     std::optional<int32_t> frontmost_;
     std::map<int, ActivationHandler> handlers_;

@@ -1,6 +1,9 @@
 // The inventory scan, moves of scanned windows and the placement of new windows.
 #include "Inventory/Inventory.h"
 
+#include "Bundles/ExecutableBundle.h"
+#include "Posix/ProcessInfo.h"
+#include "TestApp.h"
 #include "WindowFilter.h"
 #include "WindowPlacement.h"
 
@@ -68,6 +71,34 @@ void Inventory::list(std::function<void(ServerList)> done) {
     queue_.async([this, done = std::move(done)] {
         ServerList windows = ServerWindow::list(desktop_.windows);
         onMain([done, windows = std::move(windows)] { done(windows); });
+    });
+}
+
+void Inventory::owners(std::vector<std::int32_t> pids,
+                       std::function<void(std::map<std::int32_t, WindowOwner>)> done) {
+    queue_.async([this, pids = std::move(pids), done = std::move(done)] {
+        std::map<std::int32_t, WindowOwner> owners;
+        std::optional<std::vector<RunningApp>> view;
+        for (const std::int32_t pid : pids) {
+            const auto process = ProcessInfo::read(pid);
+            if (process && !process->executable.empty()) {
+                // What the running apps would report of this process comes from this same executable.
+                const auto bundle = ExecutableBundle::of(process->executable);
+                const auto identifier = bundle ? bundle->identifier : std::nullopt;
+                owners[pid] = {TestApp::identify(identifier, process->executable).has_value(), identifier};
+                continue;
+            }
+            if (!view)
+                view = desktop_.apps.apps();
+            const auto app =
+                std::find_if(view->begin(), view->end(), [pid](const RunningApp& a) { return a.pid == pid; });
+            if (app == view->end()) {
+                owners[pid] = {false, std::nullopt};
+                continue;
+            }
+            owners[pid] = {TestApp::identify(app->bundle, app->executable).has_value(), app->bundle};
+        }
+        onMain([done, owners = std::move(owners)] { done(owners); });
     });
 }
 

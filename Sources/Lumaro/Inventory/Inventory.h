@@ -8,6 +8,7 @@
 #include "Inventory/DesktopServices.h"
 #include "Inventory/SerialQueue.h"
 #include "Inventory/Snapshot.h"
+#include "Inventory/WindowOwner.h"
 #include "MainLoop.h"
 #include "Rect.h"
 #include "ServerWindow.h"
@@ -55,6 +56,12 @@ public:
 
     /// The window server's list as `ServerWindow::list` reads it, read on the worker.
     void list(std::function<void(ServerList)> done);
+
+    /// What the new-window watcher needs to know of the processes `pids`, read on the worker: from each
+    /// one's executable in /proc first; the running-apps view is read at most once, and only for processes
+    /// whose executable /proc does not show.
+    void owners(std::vector<std::int32_t> pids,
+                std::function<void(std::map<std::int32_t, WindowOwner>)> done);
 
     /// Forgets the remembered scan in one step.
     void clear();

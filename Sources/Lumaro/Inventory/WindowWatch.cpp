@@ -1,10 +1,10 @@
 // The new-window watcher's poll, its per-window decisions and the device-hub hooks.
 #include "Inventory/WindowWatch.h"
 
-#include "Posix/ProcessInfo.h"
 #include "TestApp.h"
 
 #include <algorithm>
+#include <set>
 
 namespace lumaro {
 
@@ -15,6 +15,7 @@ struct WindowWatch::Tick {
     WatchDestination destination;
     std::vector<ServerWindow> list;
     NewWindows::Keys candidates;
+    std::map<std::int32_t, WindowOwner> owners;
 };
 
 namespace {
@@ -118,7 +119,21 @@ void WindowWatch::listed(std::shared_ptr<Tick> state, Inventory::ServerList list
     }
     state->candidates = tracker_.candidates(all, visible, *d, loop_.now());
     state->list = std::move(*list);
-    visit(state, 0);
+    std::set<std::int32_t> pids;
+    for (const WindowKey& key : state->candidates)
+        pids.insert(key.pid);
+    if (pids.empty())
+        return visit(state, 0);
+    // Who owns the new windows is read on the worker, once for the whole poll.
+    inventory_.owners({pids.begin(), pids.end()}, [this, alive = std::weak_ptr<int>(alive_),
+                                                   state](std::map<std::int32_t, WindowOwner> owners) {
+        if (alive.expired())
+            return;
+        if (state->poll.cancelled())
+            return state->done();
+        state->owners = std::move(owners);
+        visit(state, 0);
+    });
 }
 
 void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
@@ -129,9 +144,11 @@ void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
             continue;
         if (state->poll.cancelled() || !same(destination(), d))
             return state->done();
-        if (!recognized(w.key.pid))
+        const auto known = state->owners.find(w.key.pid);
+        if (known == state->owners.end() || !known->second.testApp)
             continue;
-        const auto bundle = bundleOf(w.key.pid);
+        const WindowOwner owner = known->second;
+        const auto& bundle = owner.bundle;
         if (managedMain_ == w.key || (hub_ && deviceHubBundle(bundle))) {
             tracker_.finish(w.key);
             continue;
@@ -150,8 +167,8 @@ void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
             tracker_.finish(w.key);
             continue;
         }
-        auto validate = [this, alive = std::weak_ptr<int>(alive_), d, pid = w.key.pid] {
-            return !alive.expired() && wanted(d, pid);
+        auto validate = [this, alive = std::weak_ptr<int>(alive_), d, owner] {
+            return !alive.expired() && wanted(d, owner);
         };
         inventory_.placeNew(w, d.area, false, std::move(validate), state->poll,
                             [this, alive = std::weak_ptr<int>(alive_), state, index](std::optional<bool> r) {
@@ -171,31 +188,15 @@ void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
     state->done();
 }
 
-bool WindowWatch::wanted(const WatchDestination& d, std::int32_t pid) const {
-    if (!same(destination(), d) || !recognized(pid))
+bool WindowWatch::wanted(const WatchDestination& d, const WindowOwner& owner) const {
+    if (!same(destination(), d) || !owner.testApp)
         return false;
     const WindowAccess access = desktop_.scope();
     if (access == WindowAccess::none)
         return false;
     if (access == WindowAccess::all)
         return true;
-    const auto bundle = bundleOf(pid);
-    return bundle && !bundle->empty() && desktop_.allows(access, bundle);
-}
-
-std::optional<std::string> WindowWatch::bundleOf(std::int32_t pid) const {
-    if (const auto app = desktop_.apps.app(pid))
-        return app->bundle;
-    return std::nullopt;
-}
-
-bool WindowWatch::recognized(std::int32_t pid) const {
-    const auto app = desktop_.apps.app(pid);
-    std::string path = app ? app->executable : std::string();
-    if (path.empty())
-        if (const auto process = ProcessInfo::read(pid))
-            path = process->executable;
-    return TestApp::identify(app ? app->bundle : std::nullopt, path).has_value();
+    return owner.bundle && !owner.bundle->empty() && desktop_.allows(access, owner.bundle);
 }
 
 bool WindowWatch::deviceHubReady(bool hubAvailable) const {

@@ -4,6 +4,7 @@
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
 #include "Inventory/Inventory.h"
+#include "Inventory/WindowOwner.h"
 #include "MainLoop.h"
 #include "NewWindows.h"
 #include "WatchDestination.h"
@@ -18,7 +19,8 @@
 namespace lumaro {
 
 /// Main thread only. The poll lists the window server's windows on the watcher's own inventory, asks the
-/// new-window policy which are new and places each eligible one centred in the destination's area.
+/// new-window policy which are new, has the inventory's worker tell who owns them and places each eligible
+/// one centred in the destination's area.
 class WindowWatch {
 public:
     using Destination = std::function<std::optional<WatchDestination>()>;
@@ -68,10 +70,9 @@ private:
     void tick(Cancellation poll, std::function<void()> done);
     void listed(std::shared_ptr<Tick> tick, Inventory::ServerList list);
     void visit(std::shared_ptr<Tick> tick, std::size_t index);
-    /// Whether a placement for this process is still wanted; asked by the inventory on the main thread.
-    bool wanted(const WatchDestination& d, std::int32_t pid) const;
-    bool recognized(std::int32_t pid) const;
-    std::optional<std::string> bundleOf(std::int32_t pid) const;
+    /// Whether a placement for a window of this owner is still wanted; asked by the inventory on the main
+    /// thread.
+    bool wanted(const WatchDestination& d, const WindowOwner& owner) const;
     void reset();
 
     DesktopServices& desktop_;

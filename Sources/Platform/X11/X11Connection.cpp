@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <poll.h>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 namespace lumaro {
 
@@ -42,12 +45,17 @@ template <class T> struct Awaited {
     bool lost = false;    // the connection broke
 };
 
-// Waits for the reply without blocking past the deadline: xcb_wait_for_reply has no time-out, so poll.
+// Waits for one reply, at most until the deadline. xcb_wait_for_reply has no time-out, so the wait is a
+// poll on the connection's descriptor, and xcb_poll_for_reply reads whatever has arrived. The caller holds
+// the connection's lock, so no other thread can take the bytes the poll is waiting for.
 template <class T> Awaited<T> await(xcb_connection_t* c, unsigned int sequence, Clock::time_point deadline) {
     Awaited<T> out;
     xcb_flush(c);
-    auto pause = std::chrono::microseconds(50);
     for (;;) {
+        if (xcb_connection_has_error(c)) {
+            out.lost = true;
+            return out;
+        }
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
         if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
@@ -60,19 +68,43 @@ template <class T> Awaited<T> await(xcb_connection_t* c, unsigned int sequence, 
             }
             return out;
         }
-        if (xcb_connection_has_error(c)) {
-            out.lost = true;
-            return out;
-        }
-        if (Clock::now() >= deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
             xcb_discard_reply(c, sequence);
             out.late = true;
             return out;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
     }
 }
+
+// Requests sent in one go whose replies are then read. Whatever is still owed when the batch ends early (a
+// time-out, a window gone) is discarded: xcb would otherwise keep those replies for the connection's life.
+class Batch {
+public:
+    Batch(xcb_connection_t* c, Clock::time_point deadline) : c_(c), deadline_(deadline) {}
+    ~Batch() {
+        for (unsigned int sequence : owed_)
+            xcb_discard_reply(c_, sequence);
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    unsigned int add(unsigned int sequence) {
+        owed_.insert(sequence);
+        return sequence;
+    }
+    template <class T> Awaited<T> take(unsigned int sequence) {
+        owed_.erase(sequence);
+        return await<T>(c_, sequence, deadline_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    Clock::time_point deadline_;
+    std::unordered_set<unsigned int> owed_;
+};
 
 std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
@@ -97,6 +129,8 @@ struct X11Connection::State {
     bool randr = false;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t opacity = XCB_ATOM_NONE;
+    /// Held by every operation, so the thread waiting for a reply is the one that reads it.
+    std::mutex io;
 
     ~State() {
         if (ewmh.connection)
@@ -120,11 +154,15 @@ struct X11Connection::State {
             std::free(event);
     }
 
-    AccessResult<Point> origin(Clock::time_point deadline) const {
-        if (!randr)
+    /// Asks for the monitors when the origin depends on them; 0 when it does not.
+    unsigned int askOrigin(Batch& batch) const {
+        return randr ? batch.add(xcb_randr_get_monitors(c, root, 1).sequence) : 0;
+    }
+
+    AccessResult<Point> originOf(Batch& batch, unsigned int monitors) const {
+        if (!monitors)
             return Point{0, 0};
-        const auto got =
-            await<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, root, 1).sequence, deadline);
+        const auto got = batch.take<xcb_randr_get_monitors_reply_t>(monitors);
         if (got.late)
             return timedOut();
         if (!got.reply)
@@ -141,37 +179,60 @@ struct X11Connection::State {
         return first.value_or(Point{0, 0});
     }
 
+    AccessResult<Point> origin(Clock::time_point deadline) const {
+        Batch batch(c, deadline);
+        return originOf(batch, askOrigin(batch));
+    }
+
+    // Everything one window read needs, asked in one go.
+    struct Asks {
+        xcb_window_t id = 0;
+        unsigned int geometry, place, attributes, pid, extents, types, states, alpha, netName, name, wmClass,
+            transient, hints, state;
+    };
+
+    Asks ask(Batch& batch, xcb_window_t id) const {
+        Asks a;
+        a.id = id;
+        a.geometry = batch.add(xcb_get_geometry(c, id).sequence);
+        a.place = batch.add(xcb_translate_coordinates(c, id, root, 0, 0).sequence);
+        a.attributes = batch.add(xcb_get_window_attributes(c, id).sequence);
+        a.pid = batch.add(property(id, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL));
+        a.extents = batch.add(property(id, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL));
+        a.types = batch.add(property(id, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM));
+        a.states = batch.add(property(id, ewmh._NET_WM_STATE, XCB_ATOM_ATOM));
+        a.alpha = batch.add(property(id, opacity, XCB_ATOM_CARDINAL));
+        a.netName = batch.add(property(id, ewmh._NET_WM_NAME, ewmh.UTF8_STRING));
+        a.name = batch.add(property(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY));
+        a.wmClass = batch.add(property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+        a.transient = batch.add(property(id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW));
+        a.hints = batch.add(property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS));
+        a.state = batch.add(property(id, wmState, wmState));
+        return a;
+    }
+
     // Reads one window with every request in flight at once.
     AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) const {
-        const unsigned int geometry = xcb_get_geometry(c, id).sequence;
-        const unsigned int place = xcb_translate_coordinates(c, id, root, 0, 0).sequence;
-        const unsigned int attributes = xcb_get_window_attributes(c, id).sequence;
-        const unsigned int pid = property(id, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL);
-        const unsigned int extents = property(id, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
-        const unsigned int types = property(id, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
-        const unsigned int states = property(id, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
-        const unsigned int alpha = property(id, opacity, XCB_ATOM_CARDINAL);
-        const unsigned int netName = property(id, ewmh._NET_WM_NAME, ewmh.UTF8_STRING);
-        const unsigned int name = property(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-        const unsigned int wmClass = property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        const unsigned int transient = property(id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
-        const unsigned int hints = property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
-        const unsigned int state = property(id, wmState, wmState);
+        Batch batch(c, deadline);
+        return interpret(batch, ask(batch, id), origin);
+    }
 
-        const auto g = await<xcb_get_geometry_reply_t>(c, geometry, deadline);
-        const auto p = await<xcb_translate_coordinates_reply_t>(c, place, deadline);
-        const auto a = await<xcb_get_window_attributes_reply_t>(c, attributes, deadline);
-        const auto pidReply = await<xcb_get_property_reply_t>(c, pid, deadline);
-        const auto extentsReply = await<xcb_get_property_reply_t>(c, extents, deadline);
-        const auto typesReply = await<xcb_get_property_reply_t>(c, types, deadline);
-        const auto statesReply = await<xcb_get_property_reply_t>(c, states, deadline);
-        const auto alphaReply = await<xcb_get_property_reply_t>(c, alpha, deadline);
-        const auto netNameReply = await<xcb_get_property_reply_t>(c, netName, deadline);
-        const auto nameReply = await<xcb_get_property_reply_t>(c, name, deadline);
-        const auto classReply = await<xcb_get_property_reply_t>(c, wmClass, deadline);
-        const auto transientReply = await<xcb_get_property_reply_t>(c, transient, deadline);
-        const auto hintsReply = await<xcb_get_property_reply_t>(c, hints, deadline);
-        const auto stateReply = await<xcb_get_property_reply_t>(c, state, deadline);
+    AccessResult<X11Window> interpret(Batch& batch, const Asks& asks, Point origin) const {
+        const xcb_window_t id = asks.id;
+        const auto g = batch.take<xcb_get_geometry_reply_t>(asks.geometry);
+        const auto p = batch.take<xcb_translate_coordinates_reply_t>(asks.place);
+        const auto a = batch.take<xcb_get_window_attributes_reply_t>(asks.attributes);
+        const auto pidReply = batch.take<xcb_get_property_reply_t>(asks.pid);
+        const auto extentsReply = batch.take<xcb_get_property_reply_t>(asks.extents);
+        const auto typesReply = batch.take<xcb_get_property_reply_t>(asks.types);
+        const auto statesReply = batch.take<xcb_get_property_reply_t>(asks.states);
+        const auto alphaReply = batch.take<xcb_get_property_reply_t>(asks.alpha);
+        const auto netNameReply = batch.take<xcb_get_property_reply_t>(asks.netName);
+        const auto nameReply = batch.take<xcb_get_property_reply_t>(asks.name);
+        const auto classReply = batch.take<xcb_get_property_reply_t>(asks.wmClass);
+        const auto transientReply = batch.take<xcb_get_property_reply_t>(asks.transient);
+        const auto hintsReply = batch.take<xcb_get_property_reply_t>(asks.hints);
+        const auto stateReply = batch.take<xcb_get_property_reply_t>(asks.state);
 
         for (bool late : {g.late, p.late, a.late, pidReply.late, extentsReply.late, typesReply.late,
                           statesReply.late, alphaReply.late, netNameReply.late, nameReply.late,
@@ -299,18 +360,25 @@ X11Connection::Deadline X11Connection::after(double seconds) {
 }
 
 AccessResult<Point> X11Connection::origin(Deadline deadline) const {
+    const std::lock_guard lock(state_->io);
     return state_->origin(deadline);
 }
 
 AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) const {
+    const std::lock_guard lock(state_->io);
     State& s = *state_;
     xcb_connection_t* c = s.c;
     s.drainEvents();
-    const unsigned int tree = xcb_query_tree(c, s.root).sequence;
-    const unsigned int clients = s.property(s.root, s.ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 1 << 16);
-    const auto origin = s.origin(deadline);
-    const auto treeReply = await<xcb_query_tree_reply_t>(c, tree, deadline);
-    const auto clientReply = await<xcb_get_property_reply_t>(c, clients, deadline);
+    // Every step sends all its requests before it reads a reply: one round trip a step, whatever the
+    // number of windows.
+    Batch start(c, deadline);
+    const unsigned int tree = start.add(xcb_query_tree(c, s.root).sequence);
+    const unsigned int clients =
+        start.add(s.property(s.root, s.ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 1 << 16));
+    const unsigned int monitors = s.askOrigin(start);
+    const auto treeReply = start.take<xcb_query_tree_reply_t>(tree);
+    const auto clientReply = start.take<xcb_get_property_reply_t>(clients);
+    const auto origin = s.originOf(start, monitors);
     if (!origin)
         return origin.error();
     if (treeReply.late || clientReply.late)
@@ -333,18 +401,15 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
             walking.emplace_back(client, client);
     }
     for (int level = 0; level < 8 && !walking.empty(); ++level) {
+        Batch step(c, deadline);
         std::vector<unsigned int> asks;
         for (const auto& [client, at] : walking)
-            asks.push_back(xcb_query_tree(c, at).sequence);
+            asks.push_back(step.add(xcb_query_tree(c, at).sequence));
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
         for (std::size_t i = 0; i < walking.size(); ++i) {
-            const auto got = await<xcb_query_tree_reply_t>(c, asks[i], deadline);
-            if (got.late) {
-                // Replies still owed would otherwise be kept by xcb for the connection's life.
-                for (std::size_t k = i + 1; k < asks.size(); ++k)
-                    xcb_discard_reply(c, asks[k]);
+            const auto got = step.take<xcb_query_tree_reply_t>(asks[i]);
+            if (got.late)
                 return timedOut();
-            }
             if (!got.reply)
                 continue; // gone meanwhile
             const xcb_window_t parent = got.reply->parent;
@@ -356,64 +421,68 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         walking = std::move(next);
     }
 
-    // Override-redirect windows are no clients but are drawn all the same; list those with an owner.
-    std::vector<unsigned int> attributeAsks;
-    for (xcb_window_t w : toplevels)
-        attributeAsks.push_back(frameOf.contains(w) ? 0 : xcb_get_window_attributes(c, w).sequence);
-
-    // The loop runs downwards, so at an early return the asks below i are still owed.
-    const auto discardBelow = [&](std::size_t i) {
-        for (std::size_t k = 0; k < i; ++k)
-            if (attributeAsks[k])
-                xcb_discard_reply(c, attributeAsks[k]);
-    };
-    std::vector<X11Window> result;
-    for (std::size_t i = toplevels.size(); i-- > 0;) {
-        const xcb_window_t toplevel = toplevels[i];
-        if (const auto it = frameOf.find(toplevel); it != frameOf.end()) {
-            auto window = s.read(it->second, *origin, deadline);
-            if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
-                discardBelow(i);
-                return window.error();
-            }
-            if (window) {
-                X11Window w = *window;
-                w.managed = true;
-                result.push_back(std::move(w));
-            }
+    // Clients are read at once; other top-levels only when they turn out to be mapped override-redirect
+    // windows, which are no clients but are drawn all the same. Replies are taken in the order they were
+    // asked for: xcb finds each one by walking its queue from the oldest, so any other order would walk
+    // past thousands of replies each time.
+    Batch batch(c, deadline);
+    std::vector<unsigned int> attributeAsks(toplevels.size(), 0);
+    for (std::size_t i = 0; i < toplevels.size(); ++i)
+        if (!frameOf.contains(toplevels[i]))
+            attributeAsks[i] = batch.add(xcb_get_window_attributes(c, toplevels[i]).sequence);
+    std::vector<std::optional<State::Asks>> clientReads(toplevels.size());
+    for (std::size_t i = 0; i < toplevels.size(); ++i)
+        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end())
+            clientReads[i] = s.ask(batch, it->second);
+    std::vector<std::optional<State::Asks>> otherReads(toplevels.size());
+    for (std::size_t i = 0; i < toplevels.size(); ++i) {
+        if (!attributeAsks[i])
             continue;
-        }
-        const auto got = await<xcb_get_window_attributes_reply_t>(c, attributeAsks[i], deadline);
-        if (got.late) {
-            discardBelow(i);
+        const auto got = batch.take<xcb_get_window_attributes_reply_t>(attributeAsks[i]);
+        if (got.late)
             return timedOut();
-        }
-        if (!got.reply || !got.reply->override_redirect || got.reply->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        auto window = s.read(toplevel, *origin, deadline);
-        if (!window && window.error().kind == AccessError::Kind::cannotComplete) {
-            discardBelow(i);
-            return window.error();
-        }
-        if (window && window->pid) {
+        if (got.reply && got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE)
+            otherReads[i] = s.ask(batch, toplevels[i]);
+    }
+
+    std::vector<std::optional<X11Window>> found(toplevels.size());
+    for (const bool client : {true, false}) {
+        const auto& reads = client ? clientReads : otherReads;
+        for (std::size_t i = 0; i < toplevels.size(); ++i) {
+            if (!reads[i])
+                continue;
+            auto window = s.interpret(batch, *reads[i], *origin);
+            if (!window && window.error().kind == AccessError::Kind::cannotComplete)
+                return window.error();
+            if (!window || (!client && !window->pid))
+                continue; // gone, or an override-redirect window without an owner
             X11Window w = *window;
-            w.managed = false;
-            result.push_back(std::move(w));
+            w.managed = client;
+            found[i] = std::move(w);
         }
     }
+    std::vector<X11Window> result;
+    for (std::size_t i = toplevels.size(); i-- > 0;) // the tree lists bottom to top
+        if (found[i])
+            result.push_back(std::move(*found[i]));
     return result;
 }
 
 AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) const {
-    const auto origin = state_->origin(deadline);
+    const std::lock_guard lock(state_->io);
+    Batch batch(state_->c, deadline);
+    const unsigned int monitors = state_->askOrigin(batch);
+    const State::Asks asks = state_->ask(batch, id);
+    const auto origin = state_->originOf(batch, monitors);
     if (!origin)
         return origin.error();
-    return state_->read(id, *origin, deadline);
+    return state_->interpret(batch, asks, *origin);
 }
 
 std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point> position,
                                                 std::optional<Size> size, Deadline deadline) {
     State& s = *state_;
+    std::unique_lock lock(s.io);
     const auto origin = s.origin(deadline);
     if (!origin)
         return origin.error();
@@ -491,7 +560,9 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
         }
         if (Clock::now() >= deadline)
             break;
+        lock.unlock();
         std::this_thread::sleep_for(pause);
+        lock.lock();
     }
     // The window manager may have adjusted the request; a change shows that it took it.
     if (last != before->frame)
@@ -500,6 +571,7 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
 }
 
 AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
+    const std::lock_guard lock(state_->io);
     const auto origin = state_->origin(deadline);
     if (!origin)
         return origin.error();
@@ -513,6 +585,7 @@ AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
 }
 
 AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadline) const {
+    const std::lock_guard lock(state_->io);
     const State& s = *state_;
     const auto got = await<xcb_get_property_reply_t>(
         state_->c, s.property(s.root, s.ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW), deadline);
@@ -525,6 +598,7 @@ AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadl
 }
 
 void X11Connection::watchActiveWindow() {
+    const std::lock_guard lock(state_->io);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(state_->c, state_->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(state_->c);
@@ -535,6 +609,7 @@ int X11Connection::descriptor() const {
 }
 
 bool X11Connection::activeWindowChanged() {
+    const std::lock_guard lock(state_->io);
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(state_->c)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {

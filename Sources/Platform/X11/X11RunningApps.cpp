@@ -1,7 +1,7 @@
 // Running applications from the owners of client windows and /proc; activation from _NET_ACTIVE_WINDOW.
 #include "X11/X11RunningApps.h"
 
-#include "Bundles/PlistBundleReader.h"
+#include "Bundles/ExecutableBundle.h"
 #include "Posix/ProcessInfo.h"
 #include "X11/X11Connection.h"
 
@@ -99,10 +99,9 @@ std::vector<RunningApp> X11RunningApps::collect(std::optional<int32_t> only) con
         if (app.name.empty())
             app.name = app.executable.empty() ? process->command
                                               : std::filesystem::path(app.executable).filename().string();
-        if (const auto folder = BundleReader::bundleHolding(app.executable)) {
-            app.bundlePath = folder->string();
-            if (const auto info = PlistBundleReader().open(*folder))
-                app.bundle = info->identifier;
+        if (const auto bundle = ExecutableBundle::of(app.executable)) {
+            app.bundlePath = bundle->folder.string();
+            app.bundle = bundle->identifier;
         }
         app.regular = std::any_of(windowsOf[pid].begin(), windowsOf[pid].end(),
                                   [](const X11Window* w) { return regularWindow(*w); });

@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+"""Lumaro's benchmark, run by scripts/bench on a throwaway X desktop: every figure against its floor."""
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import uuid
+
+SESSION = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
+TICKS = os.sysconf("SC_CLK_TCK")
+INTERVAL = 0.45  # the watcher's poll
+
+
+def request(operation, **fields):
+    return json.dumps({"agent": "codex", "session": SESSION, "operation": operation, **fields},
+                      separators=(",", ":"))
+
+
+def number(value):
+    return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.2f}"
+
+
+def cpu_seconds(pid):
+    """User and system time of every thread of `pid` so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def rss_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def children(pid):
+    out = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        out.append(int(entry))
+            except OSError:
+                pass
+    return out
+
+
+def descendants(pid):
+    found, todo = [], [pid]
+    while todo:
+        for child in children(todo.pop()):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def command_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def x_server():
+    """The Xvfb that x11-desktop started beside this script."""
+    servers = [p for p in children(os.getppid()) if command_name(p) == "Xvfb"]
+    if len(servers) != 1:
+        sys.exit("bench: run me through scripts/bench (no Xvfb of x11-desktop found)")
+    return servers[0]
+
+
+class Windows:
+    """A lumaro-testwindow process holding `count` windows; its ids are read before it returns."""
+
+    def __init__(self, program, count, title="Other", at="300,200", size="300x200"):
+        args = []
+        for i in range(count):
+            if i:
+                args.append("--window")
+            args += ["--title", f"{title} {i}", "--at", at, "--size", size, "--class", "bench-other"]
+        self.process = subprocess.Popen([program] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.ids = [self.process.stdout.readline().strip() for _ in range(count)]
+        if not all(self.ids):
+            self.close()
+            sys.exit("bench: the test windows did not open")
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def driver(tools, *args, timeout=120):
+    out = subprocess.run([os.path.join(tools, "bench-driver"), *map(str, args)], capture_output=True,
+                         text=True, timeout=timeout, check=True).stdout
+    samples = {"a": [], "b": []}
+    for line in out.splitlines():
+        side, *values = line.split()
+        samples[side].append([float(v) for v in values])
+    return samples
+
+
+def ok(samples):
+    return [s for s in samples if s[0] >= 0]
+
+
+class Bench:
+    def __init__(self, build, tools, rounds):
+        self.build, self.tools, self.rounds = build, tools, rounds
+        self.rows = []
+        self.home = tempfile.mkdtemp(prefix="lumaro-bench-")
+        self.testwindow = os.path.join(build, "Tests", "lumaro-testwindow")
+        self.emulator = os.path.join(self.home, "sdk", "emulator", "emulator")
+        os.makedirs(os.path.dirname(self.emulator))
+        shutil.copy(self.testwindow, self.emulator)
+        self.support = os.path.join(self.home, "Library", "Application Support", "Lumaro")
+        self.app_socket = os.path.join(self.support, "app.sock")
+        self.echo_socket = os.path.join(self.home, "echo.sock")
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"), LANGUAGE="en")
+        for name in ("LUMARO_SCREENS", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        os.environ.update(self.env)
+        config = os.path.join(self.home, ".config", "Lumaro")
+        os.makedirs(config)
+        ai = str(uuid.uuid5(uuid.NAMESPACE_URL, "name:HDMI-1")).upper()
+        with open(os.path.join(config, "app.lumaro.Lumaro.ini"), "w") as f:
+            f.write(f"[General]\nselectedDisplayUUID={ai}\nlaunchedBefore=true\n")
+        self.xvfb = x_server()
+        self.echo = subprocess.Popen([os.path.join(tools, "echo-floor"), self.echo_socket])
+        app = os.path.join(build, "Lumaro.app", "Contents", "MacOS", "Lumaro")
+        self.app = subprocess.Popen([app, "--agent-launch"], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 20
+        while not (os.path.exists(self.app_socket) and os.path.exists(self.echo_socket)):
+            if time.monotonic() > end or self.app.poll() is not None:
+                sys.exit("bench: Lumaro did not open its socket")
+            time.sleep(0.05)
+
+    def stop(self):
+        for p in (self.app, self.echo):
+            p.send_signal(signal.SIGTERM)
+        for p in (self.app, self.echo):
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def row(self, what, value, floor, unit, goal, better):
+        """`better(value, floor)` decides whether the goal is met."""
+        ratio = value / floor if floor else float("nan")
+        self.rows.append((what, value, floor, ratio, unit, goal, better(value, ratio)))
+        print(f"  {what}: {number(value)} {unit} (floor {number(floor)} {unit}, {ratio:.2f}x; goal {goal})",
+              flush=True)
+
+    def settle(self, seconds):
+        time.sleep(seconds)
+
+    # Rows
+
+    def connector(self):
+        connector = os.path.join(self.build, "Lumaro.app", "Contents", "Helpers", "LumaroMCP")
+        s = driver(self.tools, "spawn", self.rounds * 4, connector, "--agent", "codex", "--",
+                   os.path.join(self.tools, "rpc-floor"))
+        a, b = ok(s["a"]), ok(s["b"])
+        if not a or not b:
+            sys.exit("bench: the connector did not answer tools/list")
+        self.row("connector spawn -> tools/list, median", statistics.median(x[0] for x in a) / 1000,
+                 statistics.median(x[0] for x in b) / 1000, "ms", "<= 1.2x", lambda v, r: r <= 1.2)
+        self.row("connector peak RSS", max(x[1] for x in a) / 1024, max(x[1] for x in b) / 1024, "MB",
+                 "<= 1.5 MB", lambda v, r: v <= 1.5)
+
+    def status(self):
+        s = driver(self.tools, "ask", self.app_socket, self.echo_socket, request("status"),
+                   self.rounds * 40, 60)
+        a, b = ok(s["a"]), ok(s["b"])
+        self.row("one status request, median", statistics.median(x[0] for x in a),
+                 statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)
+
+    def idle(self, label, seconds=4.0):
+        """The app's CPU (and the X server's) against the pipelined lister polling the same windows."""
+        app_share, floor_share = [], []
+        for _ in range(2):
+            x0, a0, t0 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
+            time.sleep(seconds)
+            x1, a1, t1 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
+            app_share.append(100 * ((a1 - a0) + (x1 - x0)) / (t1 - t0))
+            self.app.send_signal(signal.SIGSTOP)
+            try:
+                x0, t0 = cpu_seconds(self.xvfb), time.monotonic()
+                lister = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "poll", str(seconds)])
+                _, _, usage = os.wait4(lister.pid, 0)
+                lister.returncode = 0
+                x1, t1 = cpu_seconds(self.xvfb), time.monotonic()
+            finally:
+                self.app.send_signal(signal.SIGCONT)
+            floor_share.append(100 * (usage.ru_utime + usage.ru_stime + (x1 - x0)) / (t1 - t0))
+        self.row(f"app idle with routing on, {label}, % of a core incl. X server",
+                 statistics.mean(app_share), statistics.mean(floor_share), "%", "<= 0.3 at 200 windows",
+                 lambda v, r: v <= 0.3 or label.startswith("0"))
+
+    def list_floor(self):
+        out = subprocess.run([os.path.join(self.tools, "xcb-floor"), "list"], capture_output=True, text=True,
+                             check=True).stdout.split()
+        return float(out[1]) / 1e6
+
+    def routing(self, label, trials):
+        latencies = []
+        for trial in range(trials):
+            # Start at a random phase of the poll.
+            time.sleep(0.3 + (trial * 0.137) % INTERVAL)
+            window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
+            start = time.monotonic()
+            moved = None
+            while time.monotonic() - start < 5:
+                x = int(window.command("frame " + window.ids[0]).split()[0])
+                if x >= 1920:
+                    moved = time.monotonic() - start
+                    break
+                time.sleep(0.002)
+            window.close()
+            # A window that is not routed within 5 s counts as 5 s.
+            latencies.append(5.0 if moved is None else moved)
+        floor = INTERVAL / 2 + self.list_floor()
+        self.row(f"routing latency of a new test-app window, {label}, median",
+                 statistics.median(latencies) * 1000, floor * 1000, "ms", "<= 300 ms with 500",
+                 lambda v, r: v <= 300 or not label.startswith("500"))
+
+    def burst(self, count):
+        """The longest status reply while `count` unrelated windows open at once; the windows stay."""
+        asking = subprocess.Popen([os.path.join(self.tools, "bench-driver"), "ask", self.app_socket,
+                                   self.echo_socket, request("status"), str(1 << 30), "8"],
+                                  stdout=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        windows = Windows(self.testwindow, count)
+        out, _ = asking.communicate(timeout=60)
+        a = [float(l.split()[1]) for l in out.splitlines() if l.startswith("a ")]
+        b = [float(l.split()[1]) for l in out.splitlines() if l.startswith("b ")]
+        if min(a) < 0:
+            sys.exit("bench: a status request failed during the burst")
+        self.row(f"longest status reply while {count} unrelated windows open", max(a) / 1000, max(b) / 1000,
+                 "ms", "<= 50 ms", lambda v, r: v <= 50)
+        return windows
+
+    def memory(self):
+        idle = rss_kb(self.app.pid) / 1024
+
+        class Page(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                body = b"<!doctype html><title>Bench</title><h1>Bench page</h1>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/"
+            driver(self.tools, "ask", self.app_socket, self.echo_socket,
+                   request("web", title="Bench", content=url), 1, 30)
+            time.sleep(4)
+            shown = sum(rss_kb(p) for p in descendants(self.app.pid)) / 1024
+            driver(self.tools, "ask", self.app_socket, self.echo_socket, request("close"), 1, 30)
+            time.sleep(4)
+        finally:
+            server.shutdown()
+        after = rss_kb(self.app.pid) / 1024
+        web = sum(rss_kb(p) for p in descendants(self.app.pid)) / 1024
+        self.row("app RSS idle", idle, 60, "MB", "<= 60 MB (floor = goal)", lambda v, r: v <= 60)
+        self.row("app RSS after a web preview closed", after, 60, "MB", "(floor = the idle goal)",
+                 lambda v, r: True)
+        self.row("web process RSS after the preview closed", web, max(shown, 0.001), "MB",
+                 f"0: they end (while shown {shown:.0f} MB)", lambda v, r: v == 0)
+
+    def run(self):
+        print(f"Lumaro benchmark: build {self.build}, display {os.environ.get('DISPLAY')}", flush=True)
+        self.settle(3)
+        self.connector()
+        self.status()
+        self.idle("0 other windows")
+        ten = Windows(self.testwindow, 10)
+        self.settle(6)
+        self.routing("10 other windows", self.rounds * 3)
+        ten.close()
+        self.settle(1)
+        hundred = self.burst(100)
+        more = Windows(self.testwindow, 100, title="More", at="600,300")
+        self.settle(NEWWINDOW_SETTLE)
+        self.idle("200 other windows")
+        rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
+        self.settle(NEWWINDOW_SETTLE)
+        self.routing("500 other windows", self.rounds * 3)
+        for w in (rest, more, hundred):
+            w.close()
+        self.settle(2)
+        self.memory()
+        print()
+        print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
+        for what, value, floor, ratio, unit, goal, met in self.rows:
+            print(f"{what:66} {number(value):>7} {unit:<2} {number(floor):>7} {unit:<2} {ratio:>7.2f}x  {goal}"
+                  f"{'' if met else '  (not met)'}")
+        return 0
+
+
+# New windows stay candidates for 5 s after they show; idle means after that.
+NEWWINDOW_SETTLE = 6
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds)
+    try:
+        return bench.run()
+    finally:
+        bench.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

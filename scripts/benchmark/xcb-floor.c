@@ -1,0 +1,102 @@
+/* The floor of the window list: a pipelined xcb client that reads what Lumaro reads of every client window
+ * (tree, client list, monitors, then geometry, position, attributes and eleven properties a window), each
+ * batch of requests sent before any reply is read.
+ *   xcb-floor list           one listing; prints "WINDOWS MICROSECONDS"
+ *   xcb-floor poll SECONDS   lists every 0.45 s for SECONDS */
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static double now(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+    xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    return a;
+}
+
+enum { PROPERTIES = 11, ASKS = PROPERTIES + 3 };
+static const char* names[PROPERTIES] = {"_NET_WM_PID",   "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                        "_NET_WM_WINDOW_OPACITY", "_NET_WM_NAME", "WM_NAME", "WM_CLASS",
+                                        "WM_TRANSIENT_FOR", "WM_NORMAL_HINTS", "WM_STATE"};
+static xcb_atom_t atoms[PROPERTIES];
+static xcb_atom_t clientList;
+
+static void discard(xcb_connection_t* c, unsigned int sequence) {
+    void* reply = xcb_wait_for_reply(c, sequence, NULL);
+    free(reply);
+}
+
+/* One listing; the number of client windows read. */
+static int list(xcb_connection_t* c, xcb_window_t root) {
+    xcb_query_tree_cookie_t tree = xcb_query_tree(c, root);
+    xcb_get_property_cookie_t clients = xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1 << 16);
+    xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
+    free(xcb_randr_get_monitors_reply(c, monitors, NULL));
+    xcb_query_tree_reply_t* top = xcb_query_tree_reply(c, tree, NULL);
+    xcb_get_property_reply_t* managed = xcb_get_property_reply(c, clients, NULL);
+    int count = managed ? xcb_get_property_value_length(managed) / 4 : 0;
+    xcb_window_t* windows = managed ? xcb_get_property_value(managed) : NULL;
+    /* One level up from each client to its frame, all at once, as a reparenting manager puts it there. */
+    xcb_query_tree_cookie_t* up = malloc(sizeof *up * (size_t)(count + 1));
+    for (int i = 0; i < count; ++i)
+        up[i] = xcb_query_tree(c, windows[i]);
+    for (int i = 0; i < count; ++i)
+        free(xcb_query_tree_reply(c, up[i], NULL));
+    unsigned int* asks = malloc(sizeof *asks * (size_t)(count * ASKS + 1));
+    for (int i = 0; i < count; ++i) {
+        unsigned int* a = asks + i * ASKS;
+        a[0] = xcb_get_geometry(c, windows[i]).sequence;
+        a[1] = xcb_translate_coordinates(c, windows[i], root, 0, 0).sequence;
+        a[2] = xcb_get_window_attributes(c, windows[i]).sequence;
+        for (int p = 0; p < PROPERTIES; ++p)
+            a[3 + p] = xcb_get_property(c, 0, windows[i], atoms[p], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024).sequence;
+    }
+    xcb_flush(c);
+    for (int i = 0; i < count * ASKS; ++i)
+        discard(c, asks[i]);
+    free(asks);
+    free(up);
+    free(managed);
+    free(top);
+    return count;
+}
+
+int main(int argc, char** argv) {
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "xcb-floor: no display\n");
+        return 1;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (int p = 0; p < PROPERTIES; ++p)
+        atoms[p] = atom(c, names[p]);
+    clientList = atom(c, "_NET_CLIENT_LIST");
+    if (argc == 2 && strcmp(argv[1], "list") == 0) {
+        const double start = now();
+        int count = list(c, root);
+        printf("%d %.1f\n", count, (now() - start) * 1e6);
+    } else if (argc == 3 && strcmp(argv[1], "poll") == 0) {
+        const double end = now() + atof(argv[2]);
+        while (now() < end) {
+            list(c, root);
+            struct timespec pause = {0, 450 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+    } else {
+        fprintf(stderr, "usage: xcb-floor list | poll SECONDS\n");
+        return 2;
+    }
+    xcb_disconnect(c);
+    return 0;
+}
