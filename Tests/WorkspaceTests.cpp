@@ -460,3 +460,27 @@ TEST_F(WorkspaceTest, TheWindowComesBackWhereTheUserLeftItButAVerifyBuildDoesNot
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, TheDarkAppearanceTakesMintWhereTheLightOneTakesTheAccent) {
+    auto workspace = open();
+    auto* status = find<QLabel>(*workspace, "status");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText).name(), "#0e6b66") << "the theme accent";
+
+    QPalette dark = workspace->window()->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Base, QColor(45, 45, 45));
+    workspace->window()->setPalette(dark);
+    const QColor mint(0x66, 0xd4, 0xcf);
+    EXPECT_EQ(find<QLabel>(*workspace, "status")->palette().color(QPalette::WindowText), mint);
+    const QString css = "rgba(102,212,207,1.000)";
+    EXPECT_TRUE(find<QPushButton>(*workspace, "grant")->styleSheet().contains(css));
+    EXPECT_TRUE(find<QPushButton>(*workspace, "otherEntries")->styleSheet().contains(css));
+    auto* chosen = find<QWidget>(*workspace, "column-" + externalId)->findChild<QPushButton*>("choose");
+    EXPECT_TRUE(chosen->styleSheet().contains("background: " + css));
+    EXPECT_TRUE(chosen->styleSheet().contains("color: rgba(0,0,0,1.000)")) << "black on mint";
+}
+
+} // namespace

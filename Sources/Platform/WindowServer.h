@@ -19,6 +19,13 @@ public:
 
     /// The entry of one window; nothing when it does not exist or the server does not answer.
     virtual std::optional<WindowInfo> window(int64_t number) const = 0;
+
+    /// Whether clicks on the window fall through to the windows behind it; nothing when the server cannot
+    /// tell.
+    virtual std::optional<bool> clickThrough(int64_t number) const {
+        (void)number;
+        return std::nullopt;
+    }
 };
 
 } // namespace lumaro

@@ -7,6 +7,7 @@
 #include "Posix/Language.h"
 #include "Posix/OwnBundle.h"
 #include "Posix/SystemLog.h"
+#include "SelfTest/ProbePanel.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -14,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace lumaro {
 
@@ -41,6 +44,39 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
     native = std::make_unique<NativeWindows>(
         this->desktop ? &*this->desktop : nullptr, mainLoop,
         NativeServices{launcher, *bundleReader, applications, runner, OwnBundle::resources()});
+    if (this->desktop) {
+        const ObservationSources sources{
+            this->desktop->apps,           this->desktop->pointer, this->desktop->windows, displays, keys,
+            static_cast<int32_t>(getpid())};
+        const WindowServer* server = &this->desktop->windows;
+        PlacementTest::ProbeMaker probes = [&displays, server](const Rect& frame, bool inGerman) {
+            return Probe::Owner(new ProbePanel(frame, inGerman, displays, server));
+        };
+        QPointer<Controller> self(this);
+        PlacementTest::Host host;
+        host.screens = [self] { return self ? self->screens() : std::vector<Monitor>{}; };
+        host.selected = [self] { return self ? self->selected : std::nullopt; };
+        host.previewsOpen = [self] { return self && self->agentWindows.count() > 0; };
+        host.popoverShown = [self] { return self && self->pop.shown(); };
+        host.closePopover = [self] {
+            if (self)
+                self->pop.close();
+        };
+        host.update = [self] {
+            if (self)
+                self->update();
+        };
+        host.menuToggle = [self] {
+            if (self)
+                self->menu().toggle();
+        };
+        host.finished = [self](const PlacementTest::Outcome& outcome) {
+            if (self && self->selfCheck)
+                self->selfCheck->report(outcome);
+        };
+        placementTest = std::make_unique<PlacementTest>(route, mainLoop, sources, std::move(probes),
+                                                        std::move(host), german, checking);
+    }
 }
 
 Controller::~Controller() {
@@ -55,6 +91,7 @@ void Controller::applicationDidFinishLaunching() {
             self->showMenu();
     };
     selected = preferences()->string(key);
+    const auto restored = selected;
     displays.onChange([self] {
         if (self)
             self->changed();
@@ -117,6 +154,17 @@ void Controller::applicationDidFinishLaunching() {
                     showSetup();
             }
         }
+    }
+    // The overview self-check starts here once the overview exists.
+    if (menuCheck || checking) {
+        selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
+        if (menuCheck)
+            mainLoop.after(0.5, [self] {
+                if (self)
+                    self->selfCheck->checkUserPath();
+            });
+        else
+            selfCheck->startDisplays();
     }
 }
 
@@ -190,7 +238,8 @@ void Controller::select(const std::string& id) {
     selected = id;
     if (!checking)
         preferences()->set(key, id);
-    result.reset();
+    if (placementTest)
+        placementTest->clearResult();
     update();
 }
 
@@ -220,9 +269,11 @@ MenuContent Controller::menu() {
     state.chosen = selected.has_value();
     state.resolves = Monitor::resolve(selected, models).has_value();
     state.busy = busy();
-    state.countdown = countdown;
-    state.row = row;
-    state.result = result;
+    if (placementTest) {
+        state.countdown = placementTest->countdown();
+        state.row = placementTest->row();
+        state.result = placementTest->result();
+    }
     const StatusLine status = StatusLine::of(state, german);
     content.headline = status.headline;
     content.detail = status.detail;
@@ -232,7 +283,16 @@ MenuContent Controller::menu() {
         if (self)
             self->select(id);
     };
-    content.quit = [] { QCoreApplication::quit(); };
+    content.toggle = [self] {
+        if (self)
+            self->toggle();
+    };
+    content.quit = [self] {
+        if (self && self->placementTest && self->route.current)
+            self->placementTest->finish(*self->route.current, self->german ? "Abgebrochen" : "Cancelled",
+                                        true);
+        QCoreApplication::quit();
+    };
     content.overview = [self] {
         if (!self)
             return;
@@ -251,7 +311,7 @@ MenuContent Controller::menu() {
         if (!self)
             return;
         self->preferences()->set("pauseRouting", !on);
-        if (self->native->watch)
+        if (self->native->watch && self->switches.runsWatcher())
             self->native->watch->restart();
         self->update();
     };
@@ -286,7 +346,9 @@ void Controller::update() {
     if (workspace_)
         workspace_->sync(selected, busy());
     if (item)
-        item->setTitle(QString::fromStdString(StatusLine::buttonTitle(busy(), countdown, row)));
+        item->setTitle(QString::fromStdString(
+            StatusLine::buttonTitle(busy(), placementTest ? placementTest->countdown() : 0,
+                                    placementTest ? placementTest->row() : 0)));
     if (pop.shown())
         pop.replace(new MenuView(menu()));
 }
@@ -297,7 +359,16 @@ void Controller::showSetup() {
 
 void Controller::changed() {
     agentWindows.validate(Monitor::resolve(selected, screens()));
+    if (placementTest && route.current && !route.valid(*route.current, screens()))
+        placementTest->finish(*route.current, german ? "Bildschirm geändert" : "Display changed", false);
     update();
+}
+
+void Controller::toggle() {
+    if (placementTest)
+        placementTest->toggle();
+    else
+        update();
 }
 
 } // namespace lumaro

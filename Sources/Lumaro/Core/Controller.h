@@ -23,6 +23,9 @@
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
+#include "SelfTest/PlacementTest.h"
+#include "SelfTest/QtKeyWindows.h"
+#include "SelfTest/SelfCheck.h"
 #include "SystemVersionSource.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
@@ -82,6 +85,8 @@ public:
     void update();
     void showSetup();
     void changed();
+    /// Starts the window test, or cancels the running one.
+    void toggle();
 
     // Read access for the views and tests.
     const std::optional<std::string>& selectedDisplay() const { return selected; }
@@ -91,6 +96,11 @@ public:
     Popover& popover() { return pop; }
     AgentWindows& previews() { return agentWindows; }
     NativeWindows& nativeWindows() const { return *native; }
+    /// The window test; nothing without desktop services (no window server to watch the probe with).
+    PlacementTest* placement() const { return placementTest.get(); }
+    const DisplaySource& displaySource() const { return displays; }
+    MainLoop& eventLoop() { return mainLoop; }
+    const Switches& modes() const { return switches; }
     /// The overview's controller, made on first use.
     Workspace& workspace();
 
@@ -105,6 +115,8 @@ private:
     const AccessTrust& trust;
     const SystemVersionSource& system;
 
+    // The fields in their order; the window test keeps its task, probe panel, observation and timers in its
+    // own object.
     QtMainLoop mainLoop;
     std::optional<DesktopServices> desktop;
     // What native operations use to open apps and run their adapters.
@@ -123,12 +135,12 @@ private:
     const bool german;
     Route route;
     std::optional<std::string> selected;
-    std::optional<std::pair<std::string, std::string>> result;
-    int row = 0;
-    int countdown = 0;
     const bool overviewCheck;
     const bool checking;
     const bool menuCheck;
+    QtKeyWindows keys;
+    std::unique_ptr<PlacementTest> placementTest;
+    std::unique_ptr<SelfCheck> selfCheck;
 
     bool terminated = false;
     std::unique_ptr<Workspace> workspace_;

@@ -59,9 +59,9 @@ int runLumaro(int argc, char** argv) {
         std::puts("The access report is not available in this build.");
         return 1;
     }
-    // Their reports are not written yet; without one such a run would never end by itself.
-    if (switches.selfCheck()) {
-        std::puts("The self-checks are not available in this build.");
+    // Its report is not written yet; without one such a run would never end by itself.
+    if (switches.overviewCheck) {
+        std::puts("The overview self-check is not available in this build.");
         return 1;
     }
 
@@ -95,7 +95,7 @@ int runLumaro(int argc, char** argv) {
     std::optional<DesktopServices> desktop;
     if (x11)
         desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
-                                        version, given});
+                                        version, given, &x11->pointer()});
     Controller controller(given, *source, std::move(lock), trust, version, std::move(desktop));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });

@@ -3,6 +3,7 @@
 
 #include "AccessTrust.h"
 #include "Accessibility.h"
+#include "Pointer.h"
 #include "RunningApps.h"
 #include "SystemVersionSource.h"
 #include "WindowAccess.h"
@@ -23,6 +24,8 @@ struct DesktopServices {
     const SystemVersionSource& system;
     /// The process's command line, for "--without-access".
     std::vector<std::string> arguments;
+    /// The pointer, for the window test's observation; nothing where it cannot be read.
+    const Pointer* pointer = nullptr;
 
     /// The accessibility scope in force now.
     WindowAccess scope() const { return WindowAccess::current(arguments, trust, system); }

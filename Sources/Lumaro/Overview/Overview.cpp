@@ -115,7 +115,6 @@ void Overview::setHighlighted(std::optional<std::string> id) {
 }
 
 void Overview::build() {
-    setAutoFillBackground(true);
     auto* root = new QVBoxLayout(this);
     root->setSpacing(16);
     root->setContentsMargins(24, 16, 24, 16);
@@ -257,9 +256,6 @@ void Overview::build() {
 
 void Overview::restyle() {
     const OverviewColours tone = OverviewColours::of(*this);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, tone.page);
-    setPalette(page);
     colour(subtitle_, tone.muted);
     search_->setStyleSheet(
         QString("QFrame#search { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -280,6 +276,12 @@ void Overview::restyle() {
         colour(w, tone.muted);
     grant_->setStyleSheet(QString("QPushButton { border: none; padding: 0 10px; color: %1; }")
                               .arg(OverviewColours::css(tone.ai)));
+}
+
+void Overview::paintEvent(QPaintEvent*) {
+    // Painted rather than set in the palette, so the palette keeps telling the appearance.
+    QPainter painter(this);
+    painter.fillRect(rect(), OverviewColours::of(*this).page);
 }
 
 void Overview::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 #include "X11/X11Connection.h"
 
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
@@ -477,6 +478,24 @@ AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) co
     if (!origin)
         return origin.error();
     return state_->interpret(batch, asks, *origin);
+}
+
+AccessResult<bool> X11Connection::clickThrough(uint32_t id, Deadline deadline) const {
+    xcb_connection_t* c = state_->c;
+    // Without the shape extension no window can have an empty input shape.
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return false;
+    const unsigned int attributes = xcb_get_window_attributes(c, id).sequence;
+    const unsigned int input = xcb_shape_get_rectangles(c, id, XCB_SHAPE_SK_INPUT).sequence;
+    const auto a = await<xcb_get_window_attributes_reply_t>(c, attributes, deadline);
+    const auto r = await<xcb_shape_get_rectangles_reply_t>(c, input, deadline);
+    if (a.late || r.late)
+        return timedOut();
+    if (!a.reply || !r.reply)
+        return fail(AccessError::Kind::invalidElement, "The window no longer exists.");
+    // The window manager's frame would catch clicks on a managed window whatever its own shape.
+    return a.reply->override_redirect != 0 && r.reply->rectangles_len == 0;
 }
 
 std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point> position,

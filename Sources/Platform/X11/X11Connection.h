@@ -40,6 +40,10 @@ public:
     /// One window; invalidElement when it does not exist.
     AccessResult<X11Window> window(uint32_t id, Deadline deadline) const;
 
+    /// Clicks on the window reach what lies behind it: it bypasses the window manager and its input
+    /// shape is empty.
+    AccessResult<bool> clickThrough(uint32_t id, Deadline deadline) const;
+
     /// Asks the window manager to put the window's outer frame at `position` and/or give it `size`,
     /// and waits until the frame shows it. cannotComplete when nothing changed before the deadline.
     std::optional<AccessError> place(uint32_t id, std::optional<Point> position, std::optional<Size> size,

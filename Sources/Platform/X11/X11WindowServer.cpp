@@ -67,4 +67,14 @@ std::optional<WindowInfo> X11WindowServer::window(int64_t number) const {
     return entry(*w);
 }
 
+std::optional<bool> X11WindowServer::clickThrough(int64_t number) const {
+    if (number <= 0 || number > UINT32_MAX)
+        return std::nullopt;
+    const auto through =
+        connection_.clickThrough(static_cast<uint32_t>(number), X11Connection::after(listTimeout));
+    if (!through)
+        return std::nullopt;
+    return *through;
+}
+
 } // namespace lumaro

@@ -1,0 +1,178 @@
+// The displays and menu self-checks over the real status item, popover, menu and window test.
+#include "SelfTest/SelfCheck.h"
+
+#include "Core/Controller.h"
+#include "Menu/MenuView.h"
+#include "SelfTest/CheckText.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lumaro {
+
+SelfCheck::SelfCheck(Controller& controller, std::optional<std::string> restored, Print print)
+    : controller_(controller), restored_(std::move(restored)), print_(std::move(print)) {}
+
+void SelfCheck::printLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void SelfCheck::terminate() {
+    if (ended_)
+        return;
+    ended_ = true;
+    // Queued, so that a check that ends during start-up still ends once the event loop runs.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void SelfCheck::startDisplays() {
+    queue_ = Display::connected(controller_.displaySource());
+    const bool restoredBuiltIn = std::ranges::any_of(
+        queue_, [&](const Display& d) { return d.choice.builtin && restored_ && d.model.id == *restored_; });
+    print_(std::string("restoredBuiltIn=") + CheckText::flag(restoredBuiltIn));
+    const StatusItem* item = controller_.statusItem();
+    print_("connected=" + std::to_string(queue_.size()) +
+           " statusItem=" + CheckText::flag(item && item->hasButton()));
+    if (queue_.size() != 3)
+        failed_ = true;
+    nextCheck();
+}
+
+void SelfCheck::nextCheck() {
+    if (ended_)
+        return;
+    PlacementTest* test = controller_.placement();
+    if (queue_.empty() || !test) {
+        print_("completed=" + std::to_string(checked_) +
+               " cancellation=" + CheckText::flag(attemptedCancel_) +
+               " success=" + CheckText::flag(!failed_ && checked_ == 3 && attemptedCancel_));
+        terminate();
+        return;
+    }
+    const std::string id = queue_.front().model.id;
+    controller_.menu().choose(id);
+    if (controller_.menu().selected != id) {
+        print_("unavailable");
+        terminate();
+        return;
+    }
+    if (test->liveCancel)
+        queue_.erase(queue_.begin());
+    controller_.menu().toggle();
+    if (!controller_.busy()) {
+        // The first run ends the check without a word; a later one must not leave it waiting forever.
+        if (attemptedCancel_)
+            print_("unavailable");
+        terminate();
+        return;
+    }
+    if (!attemptedCancel_)
+        controller_.menu().toggle();
+}
+
+void SelfCheck::checkUserPath() {
+    const auto connected = Display::connected(controller_.displaySource());
+    const auto builtin = std::ranges::find_if(connected, [](const Display& d) { return d.choice.builtin; });
+    if (builtin == connected.end()) {
+        print_("No built-in screen");
+        terminate();
+        return;
+    }
+    const std::string id = builtin->model.id;
+    StatusItem* item = controller_.statusItem();
+    if (item && item->button())
+        item->button()->click();
+    else if (item)
+        item->onPress();
+    Popover& pop = controller_.popover();
+    const auto hosted = [&pop] { return qobject_cast<MenuView*>(pop.content()); };
+    if (!pop.shown() || !hosted()) {
+        print_("Could not present menu");
+        terminate();
+        return;
+    }
+    // Copied first: choosing rebuilds the hosted view, and with it the closure being called.
+    const auto choose = hosted()->content().choose;
+    choose(id);
+    const MenuView* view = hosted();
+    // The size the popover gives its content: the content's fitting size.
+    const QSize size =
+        view ? view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize()) : QSize();
+    print_(std::string("menu=") + CheckText::flag(pop.shown()) +
+           " selected=" + CheckText::flag(view && view->content().selected == id) +
+           " size=" + CheckText::size({double(size.width()), double(size.height())}));
+    if (view) {
+        const auto toggle = view->content().toggle;
+        toggle();
+    }
+    const PlacementTest* test = controller_.placement();
+    print_(std::string("closed=") + CheckText::flag(!pop.shown()) +
+           " countdown=" + std::to_string(test ? test->countdown() : 0));
+    if (!controller_.busy())
+        terminate();
+}
+
+void SelfCheck::report(const PlacementTest::Outcome& outcome) {
+    const Observation* seen = outcome.observation;
+    const auto first = seen ? seen->firstBounds : std::nullopt;
+    const auto flag = [seen](bool Observation::*field) { return CheckText::flag(seen && seen->*field); };
+    const auto count = [seen](int Observation::*field) { return std::to_string(seen ? seen->*field : 0); };
+
+    if (controller_.modes().menuCheck) {
+        const MenuContent menu = controller_.menu();
+        print_("normal rows=" + std::to_string(outcome.row) + " menu=" + menu.headline +
+               " detail=" + menu.detail + " first=" + CheckText::optionalRect(first) + " samples=" +
+               count(&Observation::samples) + " appActivated=" + flag(&Observation::appActivated) +
+               " key=" + flag(&Observation::panelKey) + " changed=" + flag(&Observation::switched) +
+               " moved=" + flag(&Observation::moved) + " initialGaps=" + count(&Observation::initialGaps) +
+               " laterGaps=" + count(&Observation::laterGaps));
+        terminate();
+        return;
+    }
+    PlacementTest* test = controller_.placement();
+    if (!controller_.modes().checking || !test)
+        return;
+
+    const bool detected = seen && seen->firstBounds && !seen->wrongDisplay;
+    bool ok = false;
+    if (outcome.cancelled && !attemptedCancel_)
+        ok = true;
+    else if (outcome.cancelled)
+        ok = !test->liveCancel && detected && outcome.row == 2 && !seen->switched;
+    else
+        ok = !outcome.error && detected && outcome.row == 8 && !seen->switched && !seen->panelKey &&
+             !seen->appActivated && seen->laterGaps == 0;
+
+    print_("target=" + CheckText::rect(outcome.ticket.display.visible) +
+           " first=" + CheckText::optionalRect(first) + " rows=" + std::to_string(outcome.row) +
+           " samples=" + count(&Observation::samples) + " initialGaps=" + count(&Observation::initialGaps) +
+           " laterGaps=" + count(&Observation::laterGaps) +
+           " appActivated=" + flag(&Observation::appActivated) + " key=" + flag(&Observation::panelKey) +
+           " changed=" + flag(&Observation::switched) + " moved=" + flag(&Observation::moved) +
+           " cancelled=" + CheckText::flag(outcome.cancelled) + " ok=" + CheckText::flag(ok) +
+           " error=" + (outcome.error ? *outcome.error : "-"));
+
+    if (!outcome.cancelled || attemptedCancel_) {
+        if (test->liveCancel) {
+            ++checked_;
+        } else {
+            test->liveCancel = true;
+            if (!outcome.cancelled)
+                failed_ = true;
+        }
+    } else {
+        attemptedCancel_ = true;
+    }
+    if (!ok)
+        failed_ = true;
+    controller_.eventLoop().after(0.3, [this] { nextCheck(); });
+}
+
+} // namespace lumaro

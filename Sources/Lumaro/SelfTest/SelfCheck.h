@@ -1,0 +1,51 @@
+// The self-checks of the command line: the window test on every display, and the user's way through the
+// status button and the menu. They print key=value lines and end the application.
+#pragma once
+
+#include "Menu/Display.h"
+#include "SelfTest/PlacementTest.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumaro {
+
+class Controller;
+
+/// Main thread only; the controller owns it and outlives it.
+class SelfCheck {
+public:
+    /// Writes one line (without its line feed).
+    using Print = std::function<void(const std::string&)>;
+
+    /// `restored` is the AI-display selection read from the defaults at start-up.
+    SelfCheck(Controller& controller, std::optional<std::string> restored, Print print);
+
+    /// The displays check: the first lines, then the chain of runs.
+    void startDisplays();
+    /// The next step of the displays check.
+    void nextCheck();
+    /// The menu check.
+    void checkUserPath();
+    /// Reports the end of a window-test run and continues the check in force.
+    void report(const PlacementTest::Outcome& outcome);
+
+    /// Prints to standard output at once, so a reader sees every line before the process ends.
+    static void printLine(const std::string& line);
+
+private:
+    void terminate();
+
+    Controller& controller_;
+    const std::optional<std::string> restored_;
+    Print print_;
+    std::vector<Display> queue_;
+    int checked_ = 0;
+    bool attemptedCancel_ = false;
+    bool failed_ = false;
+    bool ended_ = false;
+};
+
+} // namespace lumaro

@@ -1,0 +1,129 @@
+// The built application's self-checks on a real X desktop with three monitors (one built in): the lines
+// they print, and the keyboard focus staying with another program's window throughout.
+#include "Support/AppProcess.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
+#include "X11/X11Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace lumaro;
+using lumaro::test::AppProcess;
+using lumaro::test::TempDir;
+using lumaro::test::TestWindowProcess;
+
+namespace {
+
+const std::string app = std::string(LUMARO_BUNDLE_DIR) + "/Contents/MacOS/Lumaro";
+
+class SelfCheckX11Test : public testing::Test {
+protected:
+    TempDir home;
+    std::unique_ptr<X11Desktop> desktop = X11Desktop::open();
+    std::unique_ptr<TestWindowProcess> editor;
+    /// The active application changed while a check ran.
+    bool focusLost = false;
+
+    void SetUp() override {
+        ASSERT_TRUE(desktop);
+        editor = std::make_unique<TestWindowProcess>(
+            std::vector<std::string>{"--title", "Editor", "--at", "100,100", "--size", "600x400"});
+        ASSERT_EQ(editor->command("activate " + std::to_string(editor->window())), "ok");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (desktop->runningApps().frontmost() != editor->pid() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(desktop->runningApps().frontmost(), editor->pid());
+    }
+
+    /// Runs the application with `check` to its end (at most 90 s) and returns its standard output's lines.
+    std::vector<std::string> run(const std::string& check) {
+        const std::string output = (home / (check.substr(2) + ".out")).string();
+        AppProcess process(app, {check},
+                           {{"HOME", home.path().string()},
+                            {"XDG_CONFIG_HOME", (home / "config").string()},
+                            {"LANGUAGE", "en_GB"},
+                            {"LUMARO_SCREENS", ""}},
+                           "/dev/null", output);
+        EXPECT_TRUE(process.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        std::optional<int> status;
+        while (!status && std::chrono::steady_clock::now() < deadline) {
+            status = process.wait(std::chrono::milliseconds(20));
+            if (desktop->runningApps().frontmost() != editor->pid())
+                focusLost = true;
+        }
+        EXPECT_EQ(status, 0) << check << " did not end normally in time";
+        std::ifstream in(output);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string full(double x) {
+    std::ostringstream out;
+    out << x << ".0";
+    return out.str();
+}
+
+/// One full run on the monitor whose left edge is at `x`.
+std::string fullRun(int x) {
+    return "target=\\(" + full(x) + ", 0\\.0, 1920\\.0, 1080\\.0\\) first=Optional\\(\\(" + full(x + 700) +
+           ", 246\\.0, 520\\.0, 588\\.0\\)\\) rows=8 samples=\\d+ initialGaps=\\d+ laterGaps=0 "
+           "appActivated=false "
+           "key=false changed=false moved=false cancelled=false ok=true error=-";
+}
+
+TEST_F(SelfCheckX11Test, DisplaysMenuAndDisplaysAgain) {
+    const auto displays = run("--verify-displays");
+    ASSERT_EQ(displays.size(), 8u) << testing::PrintToString(displays);
+    EXPECT_EQ(displays[0], "restoredBuiltIn=false");
+    EXPECT_EQ(displays[1], "connected=3 statusItem=true");
+    EXPECT_EQ(displays[2],
+              "target=(0.0, 0.0, 1920.0, 1080.0) first=nil rows=0 samples=0 initialGaps=0 "
+              "laterGaps=0 appActivated=false key=false changed=false moved=false cancelled=true "
+              "ok=true error=Cancelled");
+    EXPECT_TRUE(std::regex_match(
+        displays[3],
+        std::regex("target=\\(0\\.0, 0\\.0, 1920\\.0, 1080\\.0\\) first=Optional\\(\\(700\\.0, "
+                   "246\\.0, 520\\.0, 588\\.0\\)\\) rows=2 samples=\\d+ initialGaps=\\d+ laterGaps=0 "
+                   "appActivated=false key=false changed=false moved=false cancelled=true ok=true "
+                   "error=Cancelled")))
+        << displays[3];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::regex_match(displays[4 + i], std::regex(fullRun(1920 * i)))) << displays[4 + i];
+    EXPECT_EQ(displays[7], "completed=3 cancellation=true success=true");
+
+    const auto menu = run("--verify-menu");
+    ASSERT_EQ(menu.size(), 4u) << testing::PrintToString(menu);
+    EXPECT_TRUE(
+        std::regex_match(menu[0], std::regex("menu=true selected=true size=\\(332\\.0, [1-9]\\d*\\.0\\)")))
+        << menu[0];
+    EXPECT_EQ(menu[1], "closed=true countdown=5");
+    // The detail holds a line break, so the last line spreads over two.
+    EXPECT_EQ(menu[2],
+              "normal rows=8 menu=8/8 rows · Target detected detail=Same active app · Pointer still");
+    EXPECT_TRUE(
+        std::regex_match(menu[3], std::regex("First frame and keyboard focus unverified\\. "
+                                             "first=Optional\\(\\(700\\.0, 246\\.0, 520\\.0, 588\\.0\\)\\) "
+                                             "samples=\\d+ appActivated=false key=false changed=false "
+                                             "moved=false initialGaps=\\d+ laterGaps=0")))
+        << menu[3];
+
+    // The menu check stored the built-in display in the checks' own defaults, and only there.
+    const auto again = run("--verify-displays");
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0], "restoredBuiltIn=true");
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "Lumaro" / "app.lumaro.Lumaro.ini"));
+
+    EXPECT_FALSE(focusLost) << "another application took the focus during a check";
+}
+
+} // namespace
