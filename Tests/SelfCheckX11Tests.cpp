@@ -42,9 +42,10 @@ protected:
     }
 
     /// Runs the application with `check` to its end (at most 90 s) and returns its standard output's lines.
-    std::vector<std::string> run(const std::string& check) {
+    std::vector<std::string> run(const std::string& check, std::vector<std::string> more = {}) {
         const std::string output = (home / (check.substr(2) + ".out")).string();
-        AppProcess process(app, {check},
+        more.insert(more.begin(), check);
+        AppProcess process(app, more,
                            {{"HOME", home.path().string()},
                             {"XDG_CONFIG_HOME", (home / "config").string()},
                             {"LANGUAGE", "en_GB"},
@@ -123,6 +124,34 @@ TEST_F(SelfCheckX11Test, DisplaysMenuAndDisplaysAgain) {
     EXPECT_EQ(again[0], "restoredBuiltIn=true");
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "Lumaro" / "app.lumaro.Lumaro.ini"));
 
+    EXPECT_FALSE(focusLost) << "another application took the focus during a check";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelfCheckX11Test, OverviewScansTwiceRestoresItsLastChoiceAndFallsBackWithoutAccess) {
+    // The editor's window is the one window on the desktop, on the first monitor.
+    const auto first = run("--verify-overview");
+    EXPECT_EQ(first,
+              (std::vector<std::string>{
+                  "screens=3 counts=[1, 0, 0] visible=1 other=0 access=true unique=true restored=false",
+                  "movable=1 fallback=false partial=false",
+                  "overviewSelection=true active=false secondSnapshot=1"}));
+    // The first run stored the last display, in the overview check's own defaults.
+    const auto second = run("--verify-overview");
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second[0],
+              "screens=3 counts=[1, 0, 0] visible=1 other=0 access=true unique=true restored=true");
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "Lumaro" / "app.lumaro.Lumaro.ini"));
+
+    const auto without = run("--verify-overview", {"--without-access"});
+    EXPECT_EQ(without,
+              (std::vector<std::string>{
+                  "screens=3 counts=[1, 0, 0] visible=1 other=0 access=false unique=true restored=true",
+                  "movable=0 fallback=true partial=false",
+                  "overviewSelection=true active=false secondSnapshot=1"}));
     EXPECT_FALSE(focusLost) << "another application took the focus during a check";
 }
 

@@ -123,6 +123,23 @@ TEST_F(X11DesktopTest, ListsWindowsFrontToBackWithOwnerAndTitle) {
     })) << "activating raises";
 }
 
+TEST_F(X11DesktopTest, ListingAgainFollowsRenamedClosedAndNewWindows) {
+    std::optional<TestWindowProcess> alpha(std::vector<std::string>{"--title", "Alpha", "--at", "100,100"});
+    const uint32_t first = alpha->window();
+    ASSERT_TRUE(eventually([&] { return entry(first) && entry(first)->name == "Alpha"; }));
+
+    // Renamed by another client: the list read before must not be what the next one answers.
+    ASSERT_TRUE(run({"xprop", "-id", std::to_string(first), "-f", "_NET_WM_NAME", "8u", "-set",
+                     "_NET_WM_NAME", "Renamed"}));
+    EXPECT_TRUE(eventually([&] { return entry(first) && entry(first)->name == "Renamed"; }));
+
+    TestWindowProcess beta({"--title", "Beta", "--at", "300,200"});
+    EXPECT_TRUE(eventually([&] { return entry(beta.window()).has_value(); }));
+    alpha.reset();
+    EXPECT_TRUE(eventually([&] { return !entry(first).has_value(); })) << "a closed window leaves the list";
+    EXPECT_TRUE(entry(beta.window()));
+}
+
 TEST_F(X11DesktopTest, FramesAreOuterFramesAndBothSourcesAgree) {
     TestWindowProcess process({"--size", "400x300", "--at", "100,100", "--window", "--size", "300x200",
                                "--at", "2100,50", "--window", "--type", "dialog", "--size", "250x180", "--at",

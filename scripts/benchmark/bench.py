@@ -16,7 +16,6 @@ import time
 import uuid
 
 SESSION = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
-TICKS = os.sysconf("SC_CLK_TCK")
 INTERVAL = 0.45  # the watcher's poll
 
 
@@ -30,10 +29,15 @@ def number(value):
 
 
 def cpu_seconds(pid):
-    """User and system time of every thread of `pid` so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU time of the threads of `pid` so far, in nanoseconds precision (the scheduler's own count)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def rss_kb(pid):
@@ -207,7 +211,7 @@ class Bench:
         self.row("one status request, median", statistics.median(x[0] for x in a),
                  statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)
 
-    def idle(self, label, seconds=4.0):
+    def idle(self, label, seconds=5.0):
         """The app's CPU (and the X server's) against the pipelined lister polling the same windows."""
         app_share, floor_share = [], []
         for _ in range(2):
@@ -315,7 +319,7 @@ class Bench:
         self.idle("0 other windows")
         ten = Windows(self.testwindow, 10)
         self.settle(6)
-        self.routing("10 other windows", self.rounds * 3)
+        self.routing("10 other windows", self.rounds * 4)
         ten.close()
         self.settle(1)
         hundred = self.burst(100)
@@ -324,7 +328,7 @@ class Bench:
         self.idle("200 other windows")
         rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
         self.settle(NEWWINDOW_SETTLE)
-        self.routing("500 other windows", self.rounds * 3)
+        self.routing("500 other windows", self.rounds * 4)
         for w in (rest, more, hundred):
             w.close()
         self.settle(2)

@@ -155,10 +155,14 @@ void Controller::applicationDidFinishLaunching() {
             }
         }
     }
-    // The overview self-check starts here once the overview exists.
-    if (menuCheck || checking) {
+    if (overviewCheck || menuCheck || checking) {
         selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
-        if (menuCheck)
+        if (overviewCheck)
+            mainLoop.post([self] {
+                if (self)
+                    self->selfCheck->checkOverview();
+            });
+        else if (menuCheck)
             mainLoop.after(0.5, [self] {
                 if (self)
                     self->selfCheck->checkUserPath();

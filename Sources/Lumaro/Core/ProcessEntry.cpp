@@ -59,11 +59,6 @@ int runLumaro(int argc, char** argv) {
         std::puts("The access report is not available in this build.");
         return 1;
     }
-    // Its report is not written yet; without one such a run would never end by itself.
-    if (switches.overviewCheck) {
-        std::puts("The overview self-check is not available in this build.");
-        return 1;
-    }
 
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;

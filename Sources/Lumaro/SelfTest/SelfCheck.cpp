@@ -3,14 +3,18 @@
 
 #include "Core/Controller.h"
 #include "Menu/MenuView.h"
+#include "Overview/DesktopLists.h"
+#include "Overview/Workspace.h"
 #include "SelfTest/CheckText.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace lumaro {
 
@@ -117,6 +121,73 @@ void SelfCheck::checkUserPath() {
            " countdown=" + std::to_string(test ? test->countdown() : 0));
     if (!controller_.busy())
         terminate();
+}
+
+QCoro::Task<> SelfCheck::checkOverview() {
+    const auto remembered = restored_;
+    controller_.menu().overview();
+    Workspace& workspace = controller_.workspace();
+    {
+        auto first = workspace.scan();
+        co_await first;
+    }
+    const DesktopModel& model = workspace.model;
+    const auto& screens = model.screens();
+    const auto& windows = model.windows();
+    const auto count = [&](DeskWindow::State state) {
+        return std::ranges::count_if(windows, [&](const DeskWindow& w) { return w.state == state; });
+    };
+    std::vector<int> counts;
+    for (const DeskScreen& screen : screens)
+        counts.push_back(static_cast<int>(std::ranges::count_if(windows, [&](const DeskWindow& w) {
+            return w.state != DeskWindow::State::uncertain &&
+                   DesktopLists::displayOf(w, screens) == screen.id;
+        })));
+    std::set<std::string> ids;
+    for (const DeskWindow& w : windows)
+        ids.insert(w.id);
+    const bool unique = ids.size() == windows.size();
+    const bool restored = !screens.empty() && remembered && screens.back().id == *remembered;
+    print_("screens=" + std::to_string(screens.size()) + " counts=" + CheckText::list(counts) +
+           " visible=" + std::to_string(count(DeskWindow::State::visible)) +
+           " other=" + std::to_string(count(DeskWindow::State::uncertain)) +
+           " access=" + CheckText::flag(model.scope() != WindowAccess::none) +
+           " unique=" + CheckText::flag(unique) + " restored=" + CheckText::flag(restored));
+
+    const auto active = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    bool overviewSelection = false;
+    if (!screens.empty()) {
+        // Building the hidden window must not have activated the application.
+        bool ok = unique && !active();
+        const std::vector<DeskScreen> order = screens;
+        for (const DeskScreen& screen : order) {
+            if (!screen.available)
+                continue;
+            workspace.model.choose(screen.id);
+            if (ok)
+                ok = controller_.menu().selected == screen.id && model.selected() == screen.id &&
+                     controller_.preferences()->string("selectedDisplayUUID") == screen.id;
+        }
+        controller_.menu().choose(order.front().id);
+        overviewSelection = ok && model.selected() == order.front().id;
+        // The next run finds the last display stored and reports it as restored.
+        workspace.model.choose(order.back().id);
+    }
+    const int movable = static_cast<int>(
+        std::ranges::count_if(model.windows(), [](const DeskWindow& w) { return w.movable; }));
+    const bool fallback = controller_.modes().withoutAccess;
+    if (fallback)
+        overviewSelection = overviewSelection && model.scope() == WindowAccess::none && movable == 0;
+    print_("movable=" + std::to_string(movable) + " fallback=" + CheckText::flag(fallback) +
+           " partial=" + CheckText::flag(!model.message().empty()));
+
+    {
+        auto second = workspace.scan();
+        co_await second;
+    }
+    print_("overviewSelection=" + std::string(CheckText::flag(overviewSelection)) + " active=" +
+           CheckText::flag(active()) + " secondSnapshot=" + std::to_string(model.windows().size()));
+    terminate();
 }
 
 void SelfCheck::report(const PlacementTest::Outcome& outcome) {

@@ -5,6 +5,8 @@
 #include "Menu/Display.h"
 #include "SelfTest/PlacementTest.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +31,9 @@ public:
     void nextCheck();
     /// The menu check.
     void checkUserPath();
+    /// The overview check: builds the overview without showing it, scans twice and checks the
+    /// AI-display choice round trip.
+    QCoro::Task<> checkOverview();
     /// Reports the end of a window-test run and continues the check in force.
     void report(const PlacementTest::Outcome& outcome);
 

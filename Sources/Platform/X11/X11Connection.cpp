@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumaro {
@@ -150,9 +151,80 @@ struct X11Connection::State {
         return xcb_get_property(c, 0, w, name, type, 0, length).sequence;
     }
 
-    void drainEvents() const {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+    // The window list is kept between calls and each entry stays valid until an event of its window says
+    // otherwise: the connection watches the root's children and every window it has read, so a quiet
+    // desktop costs one round trip a listing however many windows it holds.
+    /// Window reads by window, frames in root coordinates.
+    std::unordered_map<xcb_window_t, X11Window> reads;
+    /// Client → the root's child that holds it.
+    std::unordered_map<xcb_window_t, xcb_window_t> frames;
+    /// The root's child → the client it holds.
+    std::unordered_map<xcb_window_t, xcb_window_t> clientIn;
+    /// Root's children that are no clients → whether they are mapped override-redirect windows.
+    std::unordered_map<xcb_window_t, bool> drawn;
+    /// Windows whose property and structure events this connection receives.
+    std::unordered_set<xcb_window_t> watched;
+
+    void watch(xcb_window_t w) {
+        if (!watched.insert(w).second)
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    void forget(xcb_window_t w) {
+        reads.erase(w);
+        drawn.erase(w);
+        if (const auto it = clientIn.find(w); it != clientIn.end())
+            reads.erase(it->second); // the frame moved or changed: so did the client's outer frame
+    }
+
+    void unframe(xcb_window_t client) {
+        if (const auto it = frames.find(client); it != frames.end()) {
+            clientIn.erase(it->second);
+            frames.erase(it);
+        }
+    }
+
+    /// Applies the events that have arrived to what is kept. Errors of the event selections (a window
+    /// gone before the selection reached the server) arrive here too and change nothing.
+    void absorbEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY:
+                reads.erase(reinterpret_cast<xcb_property_notify_event_t*>(event)->window);
+                break;
+            case XCB_CONFIGURE_NOTIFY:
+                forget(reinterpret_cast<xcb_configure_notify_event_t*>(event)->window);
+                break;
+            case XCB_MAP_NOTIFY:
+                forget(reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+                break;
+            case XCB_UNMAP_NOTIFY:
+                forget(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+                break;
+            case XCB_GRAVITY_NOTIFY:
+                forget(reinterpret_cast<xcb_gravity_notify_event_t*>(event)->window);
+                break;
+            case XCB_REPARENT_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+                forget(w);
+                unframe(w);
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+                forget(w);
+                unframe(w);
+                clientIn.erase(w);
+                watched.erase(w);
+                break;
+            }
+            default:
+                break;
+            }
             std::free(event);
+        }
     }
 
     /// Asks for the monitors when the origin depends on them; 0 when it does not.
@@ -192,7 +264,9 @@ struct X11Connection::State {
             transient, hints, state;
     };
 
-    Asks ask(Batch& batch, xcb_window_t id) const {
+    Asks ask(Batch& batch, xcb_window_t id) {
+        // Watched before it is read, so a change after the read is always reported.
+        watch(id);
         Asks a;
         a.id = id;
         a.geometry = batch.add(xcb_get_geometry(c, id).sequence);
@@ -213,7 +287,7 @@ struct X11Connection::State {
     }
 
     // Reads one window with every request in flight at once.
-    AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) const {
+    AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) {
         Batch batch(c, deadline);
         return interpret(batch, ask(batch, id), origin);
     }
@@ -344,6 +418,9 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
         state->ewmh = {};
         return nullptr;
     }
+    // Created, mapped, moved and destroyed top-levels are reported, so kept reads of them can be dropped.
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(state->c, state->root, XCB_CW_EVENT_MASK, &rootMask);
     state->wmState = state->intern("WM_STATE");
     state->opacity = state->intern("_NET_WM_WINDOW_OPACITY");
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(state->c, &xcb_randr_id);
@@ -369,9 +446,9 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
     const std::lock_guard lock(state_->io);
     State& s = *state_;
     xcb_connection_t* c = s.c;
-    s.drainEvents();
     // Every step sends all its requests before it reads a reply: one round trip a step, whatever the
-    // number of windows.
+    // number of windows. Replies are taken in the order they were asked for: xcb finds each one by walking
+    // its queue from the oldest, so any other order would walk past thousands of replies each time.
     Batch start(c, deadline);
     const unsigned int tree = start.add(xcb_query_tree(c, s.root).sequence);
     const unsigned int clients =
@@ -386,6 +463,9 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         return timedOut();
     if (!treeReply.reply)
         return fail(AccessError::Kind::failure, "The X server gave no window tree.");
+    // Every change the server made before answering is reported ahead of its answer, so what is kept
+    // is now as current as the tree.
+    s.absorbEvents();
     const auto* children = xcb_query_tree_children(treeReply.reply.get());
     const std::vector<xcb_window_t> toplevels(
         children, children + xcb_query_tree_children_length(treeReply.reply.get()));
@@ -396,10 +476,15 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
     std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client → current ancestor
     const std::set<xcb_window_t> top(toplevels.begin(), toplevels.end());
     for (uint32_t client : managed) {
-        if (top.contains(client))
+        if (top.contains(client)) {
             frameOf[client] = client;
-        else
+        } else if (const auto known = s.frames.find(client);
+                   known != s.frames.end() && top.contains(known->second)) {
+            frameOf[known->second] = client;
+        } else {
+            s.watch(client); // a later reparent is then reported
             walking.emplace_back(client, client);
+        }
     }
     for (int level = 0; level < 8 && !walking.empty(); ++level) {
         Batch step(c, deadline);
@@ -413,64 +498,84 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
                 return timedOut();
             if (!got.reply)
                 continue; // gone meanwhile
+            const auto [client, at] = walking[i];
             const xcb_window_t parent = got.reply->parent;
-            if (parent == s.root)
-                frameOf[walking[i].second] = walking[i].first;
-            else if (parent != XCB_WINDOW_NONE)
-                next.emplace_back(walking[i].first, parent);
+            if (parent == s.root) {
+                frameOf[at] = client;
+                s.unframe(client);
+                s.frames[client] = at;
+                s.clientIn[at] = client;
+            } else if (parent != XCB_WINDOW_NONE) {
+                next.emplace_back(client, parent);
+            }
         }
         walking = std::move(next);
     }
 
-    // Clients are read at once; other top-levels only when they turn out to be mapped override-redirect
-    // windows, which are no clients but are drawn all the same. Replies are taken in the order they were
-    // asked for: xcb finds each one by walking its queue from the oldest, so any other order would walk
-    // past thousands of replies each time.
+    // Clients are read when nothing of them is kept; other top-levels only when they turn out to be
+    // mapped override-redirect windows, which are no clients but are drawn all the same.
     Batch batch(c, deadline);
     std::vector<unsigned int> attributeAsks(toplevels.size(), 0);
     for (std::size_t i = 0; i < toplevels.size(); ++i)
-        if (!frameOf.contains(toplevels[i]))
+        if (!frameOf.contains(toplevels[i]) && !s.drawn.contains(toplevels[i]))
             attributeAsks[i] = batch.add(xcb_get_window_attributes(c, toplevels[i]).sequence);
     std::vector<std::optional<State::Asks>> clientReads(toplevels.size());
     for (std::size_t i = 0; i < toplevels.size(); ++i)
-        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end())
+        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end() && !s.reads.contains(it->second))
             clientReads[i] = s.ask(batch, it->second);
-    std::vector<std::optional<State::Asks>> otherReads(toplevels.size());
     for (std::size_t i = 0; i < toplevels.size(); ++i) {
         if (!attributeAsks[i])
             continue;
         const auto got = batch.take<xcb_get_window_attributes_reply_t>(attributeAsks[i]);
         if (got.late)
             return timedOut();
-        if (got.reply && got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE)
-            otherReads[i] = s.ask(batch, toplevels[i]);
+        if (got.reply)
+            s.drawn[toplevels[i]] =
+                got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+    std::vector<std::optional<State::Asks>> otherReads(toplevels.size());
+    for (std::size_t i = 0; i < toplevels.size(); ++i)
+        if (const auto it = s.drawn.find(toplevels[i]); !frameOf.contains(toplevels[i]) &&
+                                                        it != s.drawn.end() && it->second &&
+                                                        !s.reads.contains(toplevels[i]))
+            otherReads[i] = s.ask(batch, toplevels[i]);
 
-    std::vector<std::optional<X11Window>> found(toplevels.size());
-    for (const bool client : {true, false}) {
-        const auto& reads = client ? clientReads : otherReads;
-        for (std::size_t i = 0; i < toplevels.size(); ++i) {
-            if (!reads[i])
+    for (const auto* reads : {&clientReads, &otherReads})
+        for (const auto& asks : *reads) {
+            if (!asks)
                 continue;
-            auto window = s.interpret(batch, *reads[i], *origin);
+            // Kept in root coordinates, so a change of the primary monitor needs no new read.
+            auto window = s.interpret(batch, *asks, Point{0, 0});
             if (!window && window.error().kind == AccessError::Kind::cannotComplete)
                 return window.error();
-            if (!window || (!client && !window->pid))
-                continue; // gone, or an override-redirect window without an owner
-            X11Window w = *window;
-            w.managed = client;
-            found[i] = std::move(w);
+            if (window)
+                s.reads[asks->id] = *window;
         }
-    }
+
     std::vector<X11Window> result;
-    for (std::size_t i = toplevels.size(); i-- > 0;) // the tree lists bottom to top
-        if (found[i])
-            result.push_back(std::move(*found[i]));
+    for (std::size_t i = toplevels.size(); i-- > 0;) { // the tree lists bottom to top
+        const xcb_window_t toplevel = toplevels[i];
+        const auto client = frameOf.find(toplevel);
+        const bool isClient = client != frameOf.end();
+        if (!isClient && !s.drawn[toplevel])
+            continue;
+        const auto kept = s.reads.find(isClient ? client->second : toplevel);
+        if (kept == s.reads.end())
+            continue; // gone meanwhile
+        if (!isClient && !kept->second.pid)
+            continue; // only override-redirect windows with an owner are listed
+        X11Window w = kept->second;
+        w.managed = isClient;
+        w.frame.x -= origin->x;
+        w.frame.y -= origin->y;
+        result.push_back(std::move(w));
+    }
     return result;
 }
 
 AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) const {
     const std::lock_guard lock(state_->io);
+    state_->absorbEvents(); // reports must not pile up between listings
     Batch batch(state_->c, deadline);
     const unsigned int monitors = state_->askOrigin(batch);
     const State::Asks asks = state_->ask(batch, id);
@@ -605,6 +710,7 @@ AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
 
 AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadline) const {
     const std::lock_guard lock(state_->io);
+    state_->absorbEvents();
     const State& s = *state_;
     const auto got = await<xcb_get_property_reply_t>(
         state_->c, s.property(s.root, s.ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW), deadline);
