@@ -51,9 +51,9 @@ try {
 
   const attached = await chromium.connectOverCDP(connection.endpointURL, { timeout: 15000 });
   const contexts = attached.contexts();
-  assert.equal(contexts.length, 1);
+  assert.equal(contexts.length, 1, "one browser context");
   const pages = contexts[0].pages();
-  assert.equal(pages.length, 1);
+  assert.equal(pages.length, 1, `one page: ${pages.map((p) => p.url())}`);
   await pages[0].waitForLoadState("load", { timeout: 15000 });
   assert.equal(pages[0].url(), desk.site);
   assert.equal(await pages[0].title(), "Staged page");
@@ -124,7 +124,7 @@ try {
   const lastPid = JSON.parse(fs.readFileSync(last.connectionFile, "utf8")).pid;
   desk.browsers.push(lastPid);
   const apps = desk.lumaroPids();
-  assert.equal(apps.length, 1);
+  assert.equal(apps.length, 1, "one Lumaro of this desk");
   process.kill(apps[0], "SIGTERM");
   await eventually(() => !alive(apps[0]), 10, "Lumaro quits");
   await eventually(() => !alive(lastPid), 5, "the leased browser ends with Lumaro");

@@ -145,7 +145,9 @@ export class Desk {
       .filter((name) => /^\d+$/.test(name))
       .filter((name) => {
         try {
-          return fs.readlinkSync(`/proc/${name}/exe`) === program;
+          // Only this desk's instance: the same program, started with this desk's HOME.
+          const environment = fs.readFileSync(`/proc/${name}/environ`, "utf8").split("\0");
+          return fs.readlinkSync(`/proc/${name}/exe`) === program && environment.includes(`HOME=${this.env.HOME}`);
         } catch {
           return false;
         }
