@@ -26,22 +26,28 @@ struct Fixture {
     fs::path root = fs::canonical(dir.path());
     fs::path home = root / "home";
     fs::path apps = root / "Applications";
-    fs::path cache = home / "Library/Caches/ms-playwright";
+    fs::path cache = home / ".cache/ms-playwright";
 
     Fixture() {
         fs::create_directories(home);
         fs::create_directories(apps);
     }
 
-    fs::path chromium(const std::string& folder, const std::string& arch) const {
-        return cache / folder / ("chrome-mac-" + arch) / "Google Chrome for Testing.app";
+    /// Chrome for Testing for Linux in the cache: `chrome` in chromium-N/chrome-linux64.
+    fs::path chromium(const std::string& folder) const { return cache / folder / "chrome-linux64"; }
+    fs::path makeChrome(const std::string& folder, bool runnable = true) const {
+        if (runnable)
+            writeScript(chromium(folder) / "chrome", "exit 0\n");
+        else
+            writeText(chromium(folder) / "chrome", "#!/bin/sh\n");
+        return chromium(folder);
     }
 
     AccessSnapshot scan(const std::vector<fs::path>& registered = {},
                         const std::vector<std::string>& running = {},
                         const fs::path& applications = {}) const {
         const SetupDiscovery discovery{home, applications.empty() ? apps : applications,
-                                       std::make_shared<PlistBundleReader>()};
+                                       std::make_shared<PlistBundleReader>(), cache};
         return discovery.scan(registered, running, true, [](std::string_view) { return false; });
     }
 };
@@ -60,41 +66,40 @@ TEST(SetupDiscovery, WhereEachAppIsFound) {
         std::vector<fs::path> (*registered)(const Fixture&) = nullptr;
     };
     const Row rows[] = {
-        {"newest chromium folder, arm64 first",
+        {"newest chromium folder",
          [](Fixture& f) {
-             makeBundle(f.chromium("chromium-1190", "arm64"), chromeId, chromeExe);
-             makeBundle(f.chromium("chromium-1200", "arm64"), chromeId, chromeExe);
-             makeBundle(f.chromium("chromium-1200", "x64"), chromeId, chromeExe);
-             makeBundle(f.chromium("chromium-999", "arm64"), chromeId, chromeExe);
+             f.makeChrome("chromium-1190");
+             f.makeChrome("chromium-1200");
+             f.makeChrome("chromium-999");
+             makeBundle(f.cache / "chromium-2000/chrome-mac-arm64/Google Chrome for Testing.app", chromeId,
+                        chromeExe);
              makeBundle(f.cache / "webkit-2100/Playwright.app", webkitId, "Playwright");
              fs::create_directories(f.cache / "ffmpeg-1011");
          },
          [](const Fixture& f) {
-             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1200", "arm64")},
+             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1200")},
                                                  {SetupApp::webkit, f.cache / "webkit-2100/Playwright.app"}};
          }},
-        {"broken arm64 copy: the x64 copy, then the older folder",
+        {"broken newest copies: the older folder",
          [](Fixture& f) {
-             makeBundle(f.chromium("chromium-1200", "arm64"), chromeId, chromeExe, false);
-             makeBundle(f.chromium("chromium-1200", "x64"), chromeId, "Missing Name");
-             fs::remove(f.chromium("chromium-1200", "x64") / "Contents/MacOS/Missing Name");
-             makeBundle(f.chromium("chromium-1190", "x64"), chromeId, chromeExe);
+             f.makeChrome("chromium-1300", false);
+             fs::create_directories(f.chromium("chromium-1200") / "chrome");
+             f.makeChrome("chromium-1190");
          },
          [](const Fixture& f) {
-             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1190", "x64")}};
+             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1190")}};
          }},
         {"cache copy wins over the applications folder",
          [](Fixture& f) {
-             makeBundle(f.chromium("chromium-1200", "x64"), chromeId, chromeExe);
+             f.makeChrome("chromium-1200");
              makeBundle(f.apps / "Google Chrome for Testing.app", chromeId, chromeExe);
          },
          [](const Fixture& f) {
-             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1200", "x64")}};
+             return std::map<SetupApp, fs::path>{{SetupApp::chrome, f.chromium("chromium-1200")}};
          }},
         {"cache copy without its executable: the applications copy",
          [](Fixture& f) {
-             makeBundle(f.chromium("chromium-1200", "x64"), chromeId, chromeExe);
-             fs::remove(f.chromium("chromium-1200", "x64") / "Contents/MacOS" / chromeExe);
+             fs::create_directories(f.chromium("chromium-1200"));
              makeBundle(f.apps / "Google Chrome for Testing.app", chromeId, chromeExe);
              makeBundle(f.home / "Applications/Google Chrome for Testing.app", chromeId, chromeExe);
          },
@@ -104,9 +109,9 @@ TEST(SetupDiscovery, WhereEachAppIsFound) {
          }},
         {"cache folders that match neither name",
          [](Fixture& f) {
-             makeBundle(f.chromium("chromium-1200-beta", "arm64"), chromeId, chromeExe);
-             makeBundle(f.chromium("chromium_1200", "arm64"), chromeId, chromeExe);
-             makeBundle(f.chromium("Chromium-1200", "arm64"), chromeId, chromeExe);
+             f.makeChrome("chromium-1200-beta");
+             f.makeChrome("chromium_1200");
+             f.makeChrome("Chromium-1200");
              makeBundle(f.cache / "webkit-2100x/Playwright.app", webkitId, "Playwright");
          },
          [](const Fixture&) { return std::map<SetupApp, fs::path>{}; }},
@@ -178,10 +183,15 @@ TEST(SetupDiscovery, WhereEachAppIsFound) {
          [](Fixture& f) {
              makeBundle(f.root / "real/Simulator.app", "com.apple.iphonesimulator", "Simulator");
              fs::create_directory_symlink(f.root / "real/Simulator.app", f.apps / "Simulator.app");
-             makeBundle(f.root / "real/chromium-1200/chrome-mac-arm64/Google Chrome for Testing.app",
-                        chromeId, chromeExe);
+             writeScript(f.root / "real/chromium-1200/chrome-linux64/chrome", "exit 0\n");
              fs::create_directories(f.cache);
              fs::create_directory_symlink(f.root / "real/chromium-1200", f.cache / "chromium-1200");
+             fs::create_directories(f.cache / "chromium-1100");
+             fs::create_directory_symlink(f.root / "real/chromium-1200/chrome-linux64",
+                                          f.cache / "chromium-1100/chrome-linux64");
+             fs::create_directories(f.chromium("chromium-1000"));
+             fs::create_symlink(f.root / "real/chromium-1200/chrome-linux64/chrome",
+                                f.chromium("chromium-1000") / "chrome");
              makeBundle(f.root / "real/Chrome.app", chromeId, chromeExe);
              fs::create_directory_symlink(f.root / "real/Chrome.app", f.root / "Link.app");
          },
@@ -210,7 +220,7 @@ TEST(SetupDiscovery, ApplicationsFolderReachedThroughALink) {
 }
 
 TEST(SetupDiscovery, AndroidEmulator) {
-    const std::string emulatorPath = "/Users/me/Library/Android/sdk/emulator/emulator";
+    const std::string emulatorPath = "/home/me/Android/Sdk/emulator/emulator";
     struct Row {
         const char* name;
         std::optional<bool> emulatorFile; // nullopt: none; otherwise whether it is executable
@@ -226,6 +236,10 @@ TEST(SetupDiscovery, AndroidEmulator) {
          std::nullopt,
          {"/opt/sdk/emulator/qemu/darwin-aarch64/qemu-system-aarch64"},
          true},
+        {"running emulator process on Linux",
+         std::nullopt,
+         {"/home/me/Android/Sdk/emulator/qemu/linux-x86_64/qemu-system-x86_64"},
+         true},
         {"running process of another case",
          std::nullopt,
          {"/opt/sdk/emulator/qemu/darwin-x86_64/Qemu-system-x86_64"},
@@ -233,7 +247,7 @@ TEST(SetupDiscovery, AndroidEmulator) {
     };
     for (const auto& row : rows) {
         Fixture fixture;
-        const auto emulator = fixture.home / "Library/Android/sdk/emulator/emulator";
+        const auto emulator = fixture.home / "Android/Sdk/emulator/emulator";
         if (row.emulatorFile && *row.emulatorFile)
             writeScript(emulator, "exit 0\n");
         else if (row.emulatorFile)
@@ -250,7 +264,8 @@ TEST(SetupDiscovery, AllowedIsAskedOnlyAboutInstalledApps) {
     std::vector<std::string> asked;
     for (bool targeted : {true, false}) {
         asked.clear();
-        const SetupDiscovery discovery{fixture.home, fixture.apps, std::make_shared<PlistBundleReader>()};
+        const SetupDiscovery discovery{fixture.home, fixture.apps, std::make_shared<PlistBundleReader>(),
+                                       fixture.cache};
         const auto snapshot = discovery.scan({}, {}, targeted, [&](std::string_view id) {
             asked.emplace_back(id);
             return id == chromeId || id == webkitId;

@@ -484,3 +484,25 @@ TEST_F(WorkspaceTest, TheDarkAppearanceTakesMintWhereTheLightOneTakesTheAccent) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkspaceTest, CtrlRRescansButNotWhileAScanRuns) {
+    auto workspace = open();
+    workspace->show(false);
+    OverviewWindow* window = workspace->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    workspace->model.setMessage("standing");
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(workspace->model.loading()) << "the shortcut starts a scan";
+    EXPECT_EQ(workspace->model.message(), "");
+    workspace->model.setMessage("standing");
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(workspace->model.message(), "standing") << "the refresh button is disabled, and so is its key";
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    window->close();
+}
+
+} // namespace

@@ -20,10 +20,12 @@ bool versioned(std::string_view name, std::string_view prefix) {
     return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<std::filesystem::path> cacheCandidates(const std::filesystem::path& home) {
+std::vector<std::filesystem::path> cacheCandidates(const std::filesystem::path& cache) {
+    if (cache.empty())
+        return {};
     std::vector<std::filesystem::path> entries;
     std::error_code error;
-    std::filesystem::directory_iterator listing(home / "Library/Caches/ms-playwright", error);
+    std::filesystem::directory_iterator listing(cache, error);
     for (; !error && listing != std::filesystem::directory_iterator(); listing.increment(error))
         entries.push_back(listing->path());
     if (error)
@@ -34,8 +36,8 @@ std::vector<std::filesystem::path> cacheCandidates(const std::filesystem::path& 
     for (const auto& entry : entries) {
         const std::string name = entry.filename().string();
         if (versioned(name, "chromium-")) {
-            result.push_back(entry / "chrome-mac-arm64/Google Chrome for Testing.app");
-            result.push_back(entry / "chrome-mac-x64/Google Chrome for Testing.app");
+            // Chrome for Testing for x86-64 Linux.
+            result.push_back(entry / "chrome-linux64");
         } else if (versioned(name, "webkit-")) {
             result.push_back(entry / "Playwright.app");
         }
@@ -59,7 +61,7 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
                                     const std::vector<std::string>& running, bool targeted,
                                     const std::function<bool(std::string_view)>& allowed) const {
     // Where a candidate was found does not decide its app: its bundle identifier does.
-    std::vector<std::filesystem::path> candidates = cacheCandidates(home);
+    std::vector<std::filesystem::path> candidates = cacheCandidates(playwrightCache);
     for (const auto& url : registered)
         // A folder URL may end in a separator; its name is the last real component.
         candidates.push_back(url.has_filename() ? url : url.parent_path());
@@ -73,7 +75,8 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
     AccessSnapshot snapshot;
     std::set<std::filesystem::path> seen;
     for (const auto& url : candidates) {
-        if (url.extension() != ".app")
+        // Bundles, and Chrome for Testing's Linux build folder, which has no bundle form.
+        if (url.extension() != ".app" && url.filename() != "chrome-linux64")
             continue;
         if (!seen.insert(url).second)
             continue;
@@ -95,7 +98,7 @@ AccessSnapshot SetupDiscovery::scan(const std::vector<std::filesystem::path>& re
         snapshot.installed.insert(*app);
     }
 
-    if (ExecutableFile::test(home / "Library/Android/sdk/emulator/emulator")) {
+    if (ExecutableFile::test(home / "Android/Sdk/emulator/emulator")) {
         snapshot.android = true;
     } else {
         snapshot.android = std::any_of(running.begin(), running.end(), [](const std::string& path) {

@@ -19,6 +19,8 @@ struct SetupDiscovery {
     std::filesystem::path applications;
     /// Opens the candidate bundles.
     std::shared_ptr<const BundleReader> bundles;
+    /// Playwright's browser cache (the platform's PlaywrightCache::folder()); empty: not looked at.
+    std::filesystem::path playwrightCache;
 
     /// Looks at the file system and at what it is handed only. `registered`: bundles the system and the
     /// running apps report for the catalogue's identifiers; `running`: executable paths of running

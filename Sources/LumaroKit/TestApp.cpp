@@ -29,8 +29,9 @@ template <std::size_t N> bool oneOf(std::string_view name, const std::array<std:
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-constexpr std::array<std::string_view, 5> playwrightBrowsers{"Chromium", "firefox", "MiniBrowser",
-                                                             "WebKitTestRunner", "Google Chrome for Testing"};
+// `chrome` is the executable of Playwright's Chromium and Chrome for Testing builds on Linux.
+constexpr std::array<std::string_view, 6> playwrightBrowsers{
+    "Chromium", "firefox", "MiniBrowser", "WebKitTestRunner", "Google Chrome for Testing", "chrome"};
 constexpr std::array<std::string_view, 2> emulatorEngines{"qemu-system-aarch64", "qemu-system-x86_64"};
 
 } // namespace
@@ -61,7 +62,9 @@ std::optional<TestApp> TestApp::identify(const std::optional<std::string>& bundl
         return browser;
     if (path.ends_with("/emulator/emulator"))
         return android;
-    if (path.find("/emulator/qemu/darwin-") != std::string_view::npos && oneOf(name, emulatorEngines))
+    if ((path.find("/emulator/qemu/darwin-") != std::string_view::npos ||
+         path.find("/emulator/qemu/linux-") != std::string_view::npos) &&
+        oneOf(name, emulatorEngines))
         return android;
     return std::nullopt;
 }

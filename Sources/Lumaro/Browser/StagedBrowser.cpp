@@ -520,7 +520,8 @@ StagedBrowser::start(NativeFrame frame, std::string site, std::optional<BrowserO
 
     Start steps{state, browser, launch, owner, std::move(current), std::move(displayID), *expected, user};
     Outcome outcome = Failure{"Unexpected browser instance. No window requested."};
-    if (expectedBuild)
+    // A browser that has already ended cannot show what it ran; the first check reports its end.
+    if (expectedBuild || !running(browser))
         outcome = co_await steps.run();
     if (!std::holds_alternative<std::string>(outcome) && !state->closed && running(browser))
         terminate(state, browser);

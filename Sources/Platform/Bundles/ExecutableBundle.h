@@ -12,7 +12,8 @@ struct ExecutableBundle {
     /// Absent when the bundle declares none or its Info.plist cannot be read.
     std::optional<std::string> identifier;
 
-    /// Nothing when no "*.app" folder holds the executable.
+    /// Nothing when no "*.app" folder holds the executable and it is not the `chrome` of a Chrome for
+    /// Testing folder in Playwright's cache.
     static std::optional<ExecutableBundle> of(const std::filesystem::path& executable);
 };
 

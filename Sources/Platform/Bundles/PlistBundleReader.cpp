@@ -2,6 +2,7 @@
 #include "Bundles/PlistBundleReader.h"
 
 #include "Bundles/InfoPlist.h"
+#include "Posix/PlaywrightCache.h"
 
 namespace lumaro {
 
@@ -21,8 +22,18 @@ std::optional<BundleInfo> PlistBundleReader::open(const std::filesystem::path& b
         return std::nullopt;
     BundleInfo info;
     const auto plist = InfoPlist::read(bundle / "Contents/Info.plist");
-    if (!plist)
+    if (!plist) {
+        // Chrome for Testing on Linux has no Info.plist; its place in Playwright's cache says what it is.
+        // Only a regular file of its own counts, never a link to one elsewhere.
+        const auto chrome = bundle.lexically_normal() / "chrome";
+        if (PlaywrightCache::chromeHolding(chrome) &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(chrome, error))) {
+            info.identifier = std::string(PlaywrightCache::chromeIdentifier);
+            info.executable = chrome;
+            info.name = "Google Chrome for Testing";
+        }
         return info;
+    }
     info.identifier = nonEmpty(plist->string("CFBundleIdentifier"));
     info.shortVersion = nonEmpty(plist->string("CFBundleShortVersionString"));
     info.name = nonEmpty(plist->string("CFBundleName"));

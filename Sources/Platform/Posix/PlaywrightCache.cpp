@@ -28,13 +28,12 @@ bool PlaywrightCache::chromiumEntry(std::string_view name) {
 }
 
 std::optional<std::filesystem::path> PlaywrightCache::chromeHolding(const std::filesystem::path& executable) {
-    const auto cache = folder();
-    if (cache.empty() || executable.filename() != "chrome")
+    if (executable.filename() != "chrome")
         return std::nullopt;
     const auto build = executable.parent_path();
     const auto version = build.parent_path();
     if (build.filename() != "chrome-linux64" || !chromiumEntry(version.filename().string()) ||
-        version.parent_path() != cache.lexically_normal())
+        version.parent_path().filename() != "ms-playwright")
         return std::nullopt;
     return build;
 }

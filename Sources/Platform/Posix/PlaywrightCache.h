@@ -18,7 +18,7 @@ struct PlaywrightCache {
     /// True for a cache entry name of the form "chromium-" followed by decimal digits.
     static bool chromiumEntry(std::string_view name);
 
-    /// The `chromium-N/chrome-linux64` folder of the cache when `executable` is its `chrome`.
+    /// The `…/ms-playwright/chromium-N/chrome-linux64` folder when `executable` is its `chrome`.
     static std::optional<std::filesystem::path> chromeHolding(const std::filesystem::path& executable);
 };
 
