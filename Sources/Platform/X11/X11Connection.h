@@ -17,7 +17,8 @@
 
 namespace lumaro {
 
-/// Safe to use from several threads at once.
+/// Safe to use from several threads at once: one operation at a time holds the connection. The window
+/// stack keeps what it read and rereads a window only after the server reported a change of it.
 class X11Connection {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
