@@ -72,6 +72,7 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number) const { kill(pid_, number); }
 
     /// True once the child has its own handler for signal `number` (read from /proc), within `limit`; a

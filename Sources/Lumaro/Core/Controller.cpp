@@ -7,7 +7,7 @@
 #include "Posix/Language.h"
 #include "Posix/OwnBundle.h"
 #include "Posix/SystemLog.h"
-#include "SelfTest/ProbePanel.h"
+#include "Preview/WebViews.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -50,7 +50,7 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
             static_cast<int32_t>(getpid())};
         const WindowServer* server = &this->desktop->windows;
         PlacementTest::ProbeMaker probes = [&displays, server](const Rect& frame, bool inGerman) {
-            return Probe::Owner(new ProbePanel(frame, inGerman, displays, server));
+            return Probe::Owner(WebViews::probe(frame, inGerman, displays, server));
         };
         QPointer<Controller> self(this);
         PlacementTest::Host host;
@@ -176,6 +176,7 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
+    native->shutdown();
     pop.close();
     bridge.reset();
 }

@@ -3,9 +3,9 @@
 
 #include "Menu/LineSymbol.h"
 #include "Preview/ElidedLabel.h"
-#include "Preview/LocalSite.h"
 #include "Preview/PreviewAccessibility.h"
 #include "Preview/TruncatedText.h"
+#include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
 
 #include <QFontDatabase>
@@ -145,7 +145,10 @@ QWidget* AgentPreview::content() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* site = new LocalSite(QUrl(QString::fromStdString(address->text)), box);
+    // Without the web module the page's place stays empty; the address below still says what it was.
+    QWidget* site = WebViews::open(QUrl(QString::fromStdString(address->text)), box);
+    if (!site)
+        site = new QWidget(box);
     site->setObjectName(QStringLiteral("site"));
     column->addWidget(site, 1);
     auto* url = new ElidedLabel(QString::fromStdString(address->text), box);

@@ -1,6 +1,8 @@
 // A web view on an off-the-record profile whose page may not leave its origin or ask for anything.
 #include "Preview/LocalSite.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -8,6 +10,8 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+
+#include <utility>
 
 namespace lumaro {
 
@@ -75,11 +79,45 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     load(url);
 }
 
+class LocalSite::Remains : public QObject {
+public:
+    Remains(QWebEnginePage* page, QWebEngineProfile* profile)
+        : QObject(QCoreApplication::instance()), page_(page), profile_(profile) {
+        QTimer::singleShot(settleTime, this, [this] { deleteLater(); });
+        // Qt WebEngine shuts down with the application, and no page may outlive that.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { release(); });
+    }
+    ~Remains() override { release(); }
+
+private:
+    void release() {
+        delete std::exchange(page_, nullptr);
+        delete std::exchange(profile_, nullptr);
+    }
+
+    QWebEnginePage* page_;
+    QWebEngineProfile* profile_;
+};
+
 LocalSite::~LocalSite() {
-    // The page must go before its profile, and both while the view still exists.
     timeout_.stop();
-    delete policy_;
-    delete profile_;
+    // Without a main loop to come round (the application's end, a test) there is no later turn to wait for.
+    if (thread()->loopLevel() == 0) {
+        delete policy_;
+        delete profile_;
+        return;
+    }
+    // Destroying a page destroys its drawing surface, and Qt WebEngine's compositor thread may be handing
+    // that surface a frame at that very moment, which ends the process ("pure virtual method called"). A
+    // page destroyed in the turn in which it still loads and paints (an agent renewing its preview quickly)
+    // hits that window. So the page stops, hides and leaves this view now, and goes with its profile once it
+    // has settled: no load, no frame, the page before its profile.
+    policy_->triggerAction(QWebEnginePage::Stop);
+    policy_->setVisible(false);
+    setPage(nullptr);
+    policy_->setParent(nullptr);
+    profile_->setParent(nullptr);
+    new Remains(policy_, profile_);
 }
 
 } // namespace lumaro

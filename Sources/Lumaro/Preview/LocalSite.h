@@ -48,6 +48,8 @@ public:
 
     /// How long the first load may take before it is stopped.
     static constexpr std::chrono::seconds loadTimeout{60};
+    /// How long a page outlives its view, stopped and hidden, before it is destroyed.
+    static constexpr std::chrono::milliseconds settleTime{50};
 
     /// Creates the view on an off-the-record profile of its own and starts loading `url`; a first load that
     /// takes longer than `timeout` is stopped.
@@ -60,6 +62,9 @@ public:
     Policy& policy() const { return *policy_; }
 
 private:
+    /// A page and its profile after their view went, until they are destroyed: the page first.
+    class Remains;
+
     QUrl address_;
     QWebEngineProfile* profile_;
     Policy* policy_;

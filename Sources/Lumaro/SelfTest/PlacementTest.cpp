@@ -97,6 +97,11 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
     observation_ = std::make_unique<Observation>(sources_);
     observation_->begin();
     panel_ = probes_(*frame, german_);
+    // No panel when the web module cannot be loaded: the page failed as surely as a broken one.
+    if (!panel_) {
+        fail(ticket, "WebKit error", "WebKit-Fehler");
+        co_return;
+    }
 
     bool ready = false;
     for (int i = 0; i < readinessChecks && !ready; ++i) {

@@ -1,9 +1,8 @@
 // Turns Qt's focus-window changes into key-window reports that know a probe panel.
 #include "SelfTest/QtKeyWindows.h"
 
-#include "SelfTest/ProbePanel.h"
-
 #include <QApplication>
+#include <QWidget>
 #include <QWindow>
 
 namespace lumaro {
@@ -15,7 +14,8 @@ bool isProbe(QWindow* window) {
         return false;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowHandle() == window)
-            return qobject_cast<ProbePanel*>(w) != nullptr;
+            // By class name: the panel lives in the web module, which this code does not link.
+            return w->inherits("lumaro::ProbePanel");
     return false;
 }
 

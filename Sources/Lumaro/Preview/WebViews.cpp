@@ -1,0 +1,57 @@
+// Loading the web module on the first web view and asking it for views.
+#include "Preview/WebViews.h"
+
+#include "Qt/WebEngineSetup.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace lumaro {
+
+namespace {
+
+constexpr const char* moduleName = "libLumaroWeb.so";
+using OpenSite = QWidget* (*)(const QUrl&, QWidget*);
+using OpenProbe = Probe* (*)(const Rect&, bool, const DisplaySource&, const WindowServer*);
+
+/// The module where the bundle keeps it: Contents/Frameworks beside Contents/MacOS.
+std::string modulePath() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return (program.parent_path().parent_path() / "Frameworks" / moduleName).string();
+}
+
+/// One of the module's entries; the dynamic loader keeps what is loaded, so nothing of it is stored here.
+void* entry(const char* name) {
+    // Already there: loaded by an earlier view, or linked in (the tests link it).
+    if (void* handle = dlopen(moduleName, RTLD_NOW | RTLD_NOLOAD)) {
+        void* found = dlsym(handle, name);
+        dlclose(handle);
+        return found;
+    }
+    WebEngineSetup::beforeFirstView();
+    const std::string path = modulePath();
+    // This reference is never given back: the module stays for the life of the process.
+    void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle ? dlsym(handle, name) : nullptr;
+}
+
+} // namespace
+
+QWidget* WebViews::open(const QUrl& url, QWidget* parent) {
+    const auto open = reinterpret_cast<OpenSite>(entry("lumaroOpenLocalSite"));
+    return open ? open(url, parent) : nullptr;
+}
+
+Probe* WebViews::probe(const Rect& rect, bool german, const DisplaySource& displays,
+                       const WindowServer* server) {
+    const auto open = reinterpret_cast<OpenProbe>(entry("lumaroOpenProbePanel"));
+    return open ? open(rect, german, displays, server) : nullptr;
+}
+
+} // namespace lumaro
