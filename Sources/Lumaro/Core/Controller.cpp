@@ -176,6 +176,7 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
+    native->shutdown();
     pop.close();
     bridge.reset();
 }
