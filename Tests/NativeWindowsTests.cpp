@@ -327,9 +327,24 @@ TEST_F(NativeWindowsTest, TheGate) {
     EXPECT_EQ(open(request(AgentRequest::Operation::deviceHub)),
               failure("deviceHub", NativeWindows::hubNotReady))
         << "the watcher has not run";
-    EXPECT_EQ(open(request(AgentRequest::Operation::chrome, page)),
-              failure("chrome", NativeWindows::browserFailed));
     EXPECT_FALSE(native.busy());
+}
+
+TEST_F(NativeWindowsTest, StagedBrowsersAnswerWithTheirOwnFailures) {
+    const test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").string());
+    native.displayID = [] { return std::string("AI"); };
+    EXPECT_EQ(open(request(AgentRequest::Operation::chrome, page)),
+              failure("chrome", "Chrome for Testing missing from the Playwright cache."));
+    EXPECT_EQ(open(request(AgentRequest::Operation::playwright)),
+              failure("playwright", "Chrome for Testing missing from the Playwright cache."));
+    EXPECT_FALSE(native.busy());
+    EXPECT_EQ(open(request(AgentRequest::Operation::stopPlaywright)), success("stopPlaywright", "stopped"))
+        << "no browser of this session runs";
+
+    EXPECT_EQ(native.status(request(AgentRequest::Operation::status), getpid(), false)["browserReady"],
+              false);
+    test::writeScript(dir / "cache/ms-playwright/chromium-1200/chrome-linux64/chrome", "exit 0\n");
+    EXPECT_EQ(native.status(request(AgentRequest::Operation::status), getpid(), false)["browserReady"], true);
 }
 
 TEST_F(NativeWindowsTest, TheLiveStatus) {

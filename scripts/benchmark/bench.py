@@ -4,6 +4,7 @@ import argparse
 import http.server
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -240,9 +241,10 @@ class Bench:
 
     def routing(self, label, trials):
         latencies = []
-        for trial in range(trials):
-            # Start at a random phase of the poll.
-            time.sleep(0.3 + (trial * 0.137) % INTERVAL)
+        phases = random.Random(trials)
+        for _ in range(trials):
+            # Each window appears at a random point of the watcher's poll.
+            time.sleep(0.3 + phases.uniform(0, INTERVAL))
             window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
             start = time.monotonic()
             moved = None

@@ -184,6 +184,7 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
+    native->shutdown();
     pop.close();
     bridge.reset();
 }

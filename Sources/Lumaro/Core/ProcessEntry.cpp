@@ -19,6 +19,7 @@
 #include "Qt/QtMainLoop.h"
 #include "Qt/ScreenFile.h"
 #include "Qt/WebEngineSetup.h"
+#include "Samples/DesignSamples.h"
 #include "Setup/AccessFlowCheck.h"
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
@@ -80,9 +81,12 @@ int runLumaro(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName("Lumaro");
 
-    if (std::getenv("LUMARO_DESIGN")) {
-        std::puts("Design samples are not available in this build.");
-        return 1;
+    if (const char* design = std::getenv("LUMARO_DESIGN")) {
+        if (const auto failed = DesignSamples::renderSamples(design)) {
+            std::fprintf(stderr, "%s\n", failed->c_str());
+            return 1;
+        }
+        return 0;
     }
     if (switches.verifyAccess)
         return verifyAccess(given);

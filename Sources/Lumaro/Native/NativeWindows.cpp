@@ -41,8 +41,14 @@ std::vector<std::string> boundsText(const NativeFrame& frame) {
 } // namespace
 
 NativeWindows::NativeWindows(DesktopServices* desktop, MainLoop& loop, NativeServices services)
-    : watch(desktop ? std::make_unique<WindowWatch>(*desktop, loop) : nullptr), desktop_(desktop),
-      loop_(loop), services_(std::move(services)) {}
+    : watch(desktop ? std::make_unique<WindowWatch>(*desktop, loop) : nullptr),
+      browser(desktop ? std::make_unique<StagedBrowser>(desktop->apps, desktop->windows) : nullptr),
+      desktop_(desktop), loop_(loop), services_(std::move(services)) {}
+
+void NativeWindows::shutdown() {
+    if (browser)
+        browser->shutdown();
+}
 
 NativeWindows::~NativeWindows() {
     alive_.reset();
@@ -86,8 +92,9 @@ QCoro::Task<nlohmann::json> NativeWindows::open(AgentRequest request, std::int32
     if (request.operation == AgentRequest::Operation::stopPlaywright) {
         if (check)
             co_return reply(request, check, nullptr, "validated-only");
-        // No staged browser can be leased yet, so none of this owner is left running.
-        co_return reply(request, check, nullptr, "stopped");
+        // Without a desktop no browser was ever started, so none of this owner is left running.
+        const bool stopped = !browser || co_await browser->stop(owner);
+        co_return stopped ? reply(request, check, nullptr, "stopped") : reply(request, check, stopFailed, "");
     }
     const auto t = frame();
     if (!t || busy_ || !request.valid())
@@ -100,11 +107,10 @@ QCoro::Task<nlohmann::json> NativeWindows::open(AgentRequest request, std::int32
 
 QCoro::Task<nlohmann::json> NativeWindows::perform(const AgentRequest& request, const BrowserOwner& owner,
                                                    const NativeFrame& frame) {
-    (void)owner;
     switch (request.operation) {
     case AgentRequest::Operation::chrome:
     case AgentRequest::Operation::playwright:
-        co_return reply(request, false, browserFailed, "");
+        co_return co_await staged(request, owner, frame);
     case AgentRequest::Operation::deviceHub: {
         const auto [result, reason] = co_await openDeviceHub();
         co_return reply(request, false, reason.empty() ? nullptr : reason.c_str(), result.c_str());
@@ -115,6 +121,25 @@ QCoro::Task<nlohmann::json> NativeWindows::perform(const AgentRequest& request, 
     default:
         co_return reply(request, false, gateReason, "");
     }
+}
+
+QCoro::Task<nlohmann::json> NativeWindows::staged(const AgentRequest& request, const BrowserOwner& owner,
+                                                  const NativeFrame& frame) {
+    if (!browser)
+        co_return reply(request, false, browserFailed, "");
+    std::optional<BrowserOwner> lease;
+    if (request.operation == AgentRequest::Operation::playwright)
+        lease = owner;
+    const auto outcome =
+        co_await browser->start(frame, request.content.value_or("about:blank"), lease, target, displayID);
+    if (const auto* failure = std::get_if<StagedBrowser::Failure>(&outcome))
+        co_return reply(request, false, failure->message.c_str(), "");
+    if (const auto* success = std::get_if<std::string>(&outcome)) {
+        auto value = nlohmann::json::parse(*success, nullptr, false);
+        if (value.is_object())
+            co_return value;
+    }
+    co_return reply(request, false, browserFailed, "");
 }
 
 QCoro::Task<nlohmann::json> NativeWindows::window(const AgentRequest& request, const NativeFrame& frame) {
@@ -261,8 +286,8 @@ nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t p
         value["chromiumArgs"] = t->chromium();
     value["deviceHubReady"] = !check && !busy_ && watch && watch->deviceHubReady(hubAvailable());
     value["browserMode"] = "staged";
-    value["browserReady"] = frame().has_value() && !busy_ && (check || browserReady());
-    value["ownPlaywright"] = browserActive(owner);
+    value["browserReady"] = frame().has_value() && !busy_ && (check || (browser && StagedBrowser::bundle()));
+    value["ownPlaywright"] = browser && browser->active(owner);
     return value;
 }
 

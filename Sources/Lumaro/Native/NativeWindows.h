@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Browser/StagedBrowser.h"
 #include "BrowserOwner.h"
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
@@ -47,6 +48,11 @@ public:
 
     /// The new-window watcher; nothing without a desktop.
     const std::unique_ptr<WindowWatch> watch;
+    /// The staged test browsers; nothing without a desktop.
+    const std::unique_ptr<StagedBrowser> browser;
+
+    /// Asks the staged browsers being started or leased to quit; returns at once.
+    void shutdown();
     /// A native operation is running.
     bool busy() const { return busy_; }
     /// The AI display's identifier.
@@ -85,9 +91,8 @@ private:
     QCoro::Task<std::optional<Rect>> runAdapter(std::filesystem::path adapter,
                                                 std::vector<std::string> arguments, std::string input);
 
-    // Staged browsers join here; until then none is ever available.
-    bool browserReady() const { return false; }
-    bool browserActive(const BrowserOwner&) const { return false; }
+    QCoro::Task<nlohmann::json> staged(const AgentRequest& request, const BrowserOwner& owner,
+                                       const NativeFrame& frame);
 
     DesktopServices* desktop_;
     MainLoop& loop_;
