@@ -25,6 +25,11 @@ namespace {
 const std::vector<std::string> overviews = {"overview-default-macos.png", "overview-dark-macos.png",
                                             "overview-large-macos.png", "overview-missing-macos.png",
                                             "overview-empty-macos.png"};
+const std::vector<std::string> access = {"setup-default-macos.png",   "setup-selected-macos.png",
+                                         "setup-empty-macos.png",     "setup-complete-macos.png",
+                                         "setup-requested-macos.png", "setup-legacy-macos.png",
+                                         "setup-files-macos.png"};
+const std::vector<std::string> setups = {"beta-default-macos.png", "beta-connected-macos.png"};
 const std::vector<std::string> menus = {"empty-macos.png",   "default-macos.png", "missing-macos.png",
                                         "waiting-macos.png", "running-macos.png", "result-macos.png"};
 
@@ -74,6 +79,10 @@ TEST_F(DesignSamplesTest, EveryFileAtTwiceItsSizeInPointsAndNotBlank) {
     std::map<std::string, QSize> sizes;
     for (const auto& name : overviews)
         sizes[name] = {2200, 1520};
+    for (const auto& name : access)
+        sizes[name] = {1220, 1184};
+    for (const auto& name : setups)
+        sizes[name] = {1180, 1180};
     sizes["agent-macos.png"] = {1360, 720};
     sizes["agent-narrow-macos.png"] = {780, 640};
     std::set<std::string> written;
@@ -105,12 +114,16 @@ TEST_F(DesignSamplesTest, EveryFileAtTwiceItsSizeInPointsAndNotBlank) {
 
 TEST_F(DesignSamplesTest, EnglishWithSampleEnGermanWithout) {
     for (const auto& name :
-         {"overview-default-macos.png", "agent-macos.png", "result-macos.png", "empty-macos.png"})
+         {"overview-default-macos.png", "setup-default-macos.png", "beta-default-macos.png",
+          "agent-macos.png", "result-macos.png", "empty-macos.png"})
         EXPECT_NE(bytes(german / name), bytes(english / name)) << name;
 }
 
-TEST_F(DesignSamplesTest, SampleDarkDarkensOnlyTheMenus) {
-    for (const auto& name : menus)
+TEST_F(DesignSamplesTest, SampleDarkDarkensTheAccessSetupAndMenuSamplesOnly) {
+    std::vector<std::string> darkened = menus;
+    darkened.insert(darkened.end(), access.begin(), access.end());
+    darkened.insert(darkened.end(), setups.begin(), setups.end());
+    for (const auto& name : darkened)
         EXPECT_LT(lightness(QImage(QString::fromStdString((dark / name).string()))) + 60,
                   lightness(QImage(QString::fromStdString((english / name).string()))))
             << name;

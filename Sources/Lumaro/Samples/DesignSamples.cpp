@@ -7,7 +7,12 @@
 #include "Overview/DesktopModel.h"
 #include "Overview/Overview.h"
 #include "Preview/AgentPreview.h"
+#include "Qt/QtMainLoop.h"
 #include "Samples/SampleRenderer.h"
+#include "Setup/AccessSetup.h"
+#include "Setup/BetaSetup.h"
+#include "Setup/SetupModel.h"
+#include "Setup/SetupModelBeta.h"
 #include "Uuid.h"
 
 #include <QApplication>
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace lumaro {
@@ -103,6 +109,10 @@ std::optional<std::string> DesignSamples::renderSamples(const std::string& folde
     const bool dark = std::getenv("SAMPLE_DARK") != nullptr;
     if (auto failed = renderOverview(folder, german))
         return failed;
+    if (auto failed = renderAccess(folder, german))
+        return failed;
+    if (auto failed = renderSetup(folder, german, dark))
+        return failed;
     if (auto failed = renderAgents(folder, german))
         return failed;
     return renderMenus(folder, german, dark);
@@ -153,6 +163,82 @@ std::optional<std::string> DesignSamples::renderOverview(const std::string& fold
             v.change(model);
         const auto view = [&] { return std::make_unique<Overview>(model, german); };
         if (auto failed = render(view, {1100, 760}, v.look, folder, "overview-" + v.name + "-macos.png"))
+            return failed;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DesignSamples::renderAccess(const std::string& folder, bool german) {
+    const bool dark = std::getenv("SAMPLE_DARK") != nullptr;
+    const auto cases = SetupApp::allCases();
+    const std::set<SetupApp> all(cases.begin(), cases.end());
+    const auto snapshot = [&](bool installed, std::set<SetupApp> allowed, bool android, bool targeted) {
+        AccessSnapshot s;
+        if (installed) {
+            s.installed = all;
+            s.locations = {
+                {SetupApp::deviceHub, "/Applications/Xcode.app/Contents/Applications/DeviceHub.app"},
+                {SetupApp::simulator, "/Test/Simulator.app"},
+                {SetupApp::chrome, "/Test/Google Chrome for Testing.app"},
+                {SetupApp::webkit, "/Test/Playwright.app"}};
+        }
+        s.allowed = std::move(allowed);
+        s.android = android;
+        s.targeted = targeted;
+        return s;
+    };
+    const auto chooseTwo = [](SetupSelection& s) {
+        s.choose(SetupApp::chrome, true);
+        s.choose(SetupApp::webkit, true);
+    };
+    struct State {
+        std::string name;
+        AccessSnapshot snapshot;
+        std::function<void(SetupSelection&)> steps;
+    };
+    const std::vector<State> states = {
+        {"default", snapshot(true, {SetupApp::deviceHub}, true, true), nullptr},
+        {"selected", snapshot(true, {SetupApp::deviceHub}, true, true), chooseTwo},
+        {"empty", snapshot(false, {}, false, true), nullptr},
+        {"complete", snapshot(true, all, true, true), nullptr},
+        {"requested", snapshot(true, {SetupApp::deviceHub}, true, true),
+         [chooseTwo](SetupSelection& s) {
+             chooseTwo(s);
+             // The result page; the request goes nowhere.
+             s.submit(s.snapshot, [](const std::vector<std::string>&) {});
+         }},
+        {"legacy", snapshot(true, {}, true, false), nullptr},
+        {"files", snapshot(true, {SetupApp::deviceHub}, true, true),
+         [](SetupSelection& s) { s.page = SetupSelection::Page::files; }},
+    };
+    for (const State& state : states) {
+        SetupModel model(state.snapshot);
+        if (state.steps)
+            model.edit(state.steps);
+        // A fixed system version, so the samples never depend on the machine: per-app targeting exists from
+        // 27.3 on.
+        const SystemVersion version =
+            state.snapshot.targeted ? SystemVersion{27, 3, 0} : SystemVersion{26, 0, 0};
+        const auto view = [&] { return std::make_unique<AccessSetup>(model, german, version); };
+        const Look look = dark ? Look{true, 18} : Look{};
+        if (auto failed = render(view, {610, 592}, look, folder, "setup-" + state.name + "-macos.png"))
+            return failed;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DesignSamples::renderSetup(const std::string& folder, bool german, bool dark) {
+    QtMainLoop loop;
+    for (const auto& [name, state] : {std::pair{"default", Registration::State::ready},
+                                      std::pair{"connected", Registration::State::connected}}) {
+        // No run is ever started: the states are set, the CLIs are never asked.
+        SetupModelBeta model(loop, [] { return SetupModelBeta::standard(); });
+        model.displays = choices();
+        model.selected = "c";
+        model.states = {{Registration::Agent::codex, state}, {Registration::Agent::claude, state}};
+        const auto view = [&] { return std::make_unique<BetaSetup>(model, german); };
+        if (auto failed =
+                render(view, {590, 590}, {dark, {}}, folder, std::string("beta-") + name + "-macos.png"))
             return failed;
     }
     return std::nullopt;

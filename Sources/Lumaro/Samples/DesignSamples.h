@@ -15,6 +15,10 @@ struct DesignSamples {
     static std::optional<std::string> renderSamples(const std::string& folder);
     /// The five overview images.
     static std::optional<std::string> renderOverview(const std::string& folder, bool german);
+    /// The seven app-access images; reads SAMPLE_DARK itself.
+    static std::optional<std::string> renderAccess(const std::string& folder, bool german);
+    /// The two images of the agents and display setup window.
+    static std::optional<std::string> renderSetup(const std::string& folder, bool german, bool dark);
     /// The two agent previews.
     static std::optional<std::string> renderAgents(const std::string& folder, bool german);
     /// The six status menus.
