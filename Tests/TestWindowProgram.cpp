@@ -33,8 +33,12 @@ const char* usage =
     "  --fixed             equal minimum and maximum size: not resizable\n"
     "  --opacity A         _NET_WM_WINDOW_OPACITY from 0 to 1\n"
     "  --override          bypass the window manager (override-redirect), as panels do\n"
+    "  --no-focus          _NET_WM_USER_TIME 0: asks the window manager not to focus it when mapped\n"
+    "  --stay              keep running when standard input closes (until killed)\n"
     "  --window            begin the next window\n"
     "Prints one window id a line once every window is mapped; ends when standard input closes.\n"
+    "Without arguments the options come from LUMARO_TESTWINDOW_ARGS (separated by spaces), for starts\n"
+    "that pass none, such as an app bundle opened in the background.\n"
     "Commands on standard input, one a line, each answered by one line:\n"
     "  iconify ID          ask the window manager to minimise the window; \"ok\"\n"
     "  activate ID         ask the window manager to focus the window; \"ok\"\n"
@@ -53,8 +57,12 @@ struct WindowPlan {
     bool fullScreen = false;
     bool fixed = false;
     bool override = false;
+    bool noFocus = false;
     std::optional<double> opacity;
 };
+
+/// Keep running after standard input closes.
+bool stay = false;
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "lumaro-testwindow: %s\n%s", message.c_str(), usage);
@@ -72,7 +80,8 @@ bool parsePair(const char* text, char separator, long& a, long& b) {
     return !errno && end != second && *end == '\0';
 }
 
-std::vector<WindowPlan> parse(int argc, char** argv) {
+std::vector<WindowPlan> parse(const std::vector<std::string>& argv) {
+    const int argc = static_cast<int>(argv.size());
     std::vector<WindowPlan> plans(1);
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -80,7 +89,7 @@ std::vector<WindowPlan> parse(int argc, char** argv) {
         auto value = [&]() -> const char* {
             if (i + 1 >= argc)
                 die("missing value after " + std::string(option));
-            return argv[++i];
+            return argv[++i].c_str();
         };
         long a = 0, b = 0;
         if (option == "--title") {
@@ -106,6 +115,10 @@ std::vector<WindowPlan> parse(int argc, char** argv) {
             plan.fixed = true;
         } else if (option == "--override") {
             plan.override = true;
+        } else if (option == "--no-focus") {
+            plan.noFocus = true;
+        } else if (option == "--stay") {
+            stay = true;
         } else if (option == "--opacity") {
             char* end = nullptr;
             const char* text = value();
@@ -179,6 +192,10 @@ xcb_window_t create(Display& d, const WindowPlan& plan) {
     d.set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(wmClass.size()), wmClass.data());
     const uint32_t pid = static_cast<uint32_t>(getpid());
     d.set(w, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (plan.noFocus) {
+        const uint32_t never = 0;
+        d.set(w, d.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &never);
+    }
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         d.set(w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(host)),
@@ -371,7 +388,22 @@ void command(Display& d, const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<WindowPlan> plans = parse(argc, argv);
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (const char* fromEnvironment = std::getenv("LUMARO_TESTWINDOW_ARGS"); argc == 1 && fromEnvironment) {
+        std::string word;
+        for (const char* c = fromEnvironment;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!word.empty())
+                    arguments.push_back(word);
+                word.clear();
+                if (*c == '\0')
+                    break;
+            } else {
+                word += *c;
+            }
+        }
+    }
+    const std::vector<WindowPlan> plans = parse(arguments);
     Display d;
     std::vector<xcb_window_t> windows, framed;
     for (const WindowPlan& plan : plans) {
@@ -396,8 +428,11 @@ int main(int argc, char** argv) {
         if (fds[0].revents) {
             char buffer[256];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                return 0;
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                if (!stay)
+                    return 0;
+                fds[0].fd = -1; // poll skips it from now on
+            }
             if (n > 0)
                 pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {

@@ -14,6 +14,7 @@
 #include "Qt/QtDisplaySource.h"
 #include "Qt/ScreenFile.h"
 #include "Qt/WebEngineSetup.h"
+#include "Samples/DesignSamples.h"
 #include "X11/X11Desktop.h"
 
 #include <QApplication>
@@ -51,9 +52,12 @@ int runLumaro(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName("Lumaro");
 
-    if (std::getenv("LUMARO_DESIGN")) {
-        std::puts("Design samples are not available in this build.");
-        return 1;
+    if (const char* design = std::getenv("LUMARO_DESIGN")) {
+        if (const auto failed = DesignSamples::renderSamples(design)) {
+            std::fprintf(stderr, "%s\n", failed->c_str());
+            return 1;
+        }
+        return 0;
     }
     if (switches.verifyAccess) {
         std::puts("The access report is not available in this build.");

@@ -16,9 +16,9 @@ public:
     /// `bundles` names each bundle's executable and must outlive the launcher.
     explicit PosixAppLauncher(const BundleReader& bundles) : bundles_(bundles) {}
 
-    /// Standard streams on /dev/null, no other descriptor, default signal handling, our environment. An
-    /// X11 application maps its windows without taking the focus from a window manager that honours
-    /// focus-stealing prevention; nothing here raises or activates it.
+    /// Standard streams on /dev/null, no other descriptor, default signal handling, our environment.
+    /// Nothing here raises or focuses it; whether its first window takes the focus is up to the app and
+    /// the window manager (openbox leaves a window with _NET_WM_USER_TIME 0 unfocused).
     std::optional<std::int32_t> open(const std::filesystem::path& bundle) override;
     void terminate(std::int32_t pid) override;
     double now() const override;

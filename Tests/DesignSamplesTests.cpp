@@ -1,0 +1,138 @@
+// The design samples offscreen: every file with its pixel size and content, German by default, English with
+// SAMPLE_EN, dark only where the samples allow it with SAMPLE_DARK, and a folder that cannot be made.
+#include "Samples/DesignSamples.h"
+
+#include "Support/TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace lumaro;
+using lumaro::test::ScopedEnv;
+using lumaro::test::TempDir;
+
+namespace {
+
+const std::vector<std::string> overviews = {"overview-default-macos.png", "overview-dark-macos.png",
+                                            "overview-large-macos.png", "overview-missing-macos.png",
+                                            "overview-empty-macos.png"};
+const std::vector<std::string> menus = {"empty-macos.png",   "default-macos.png", "missing-macos.png",
+                                        "waiting-macos.png", "running-macos.png", "result-macos.png"};
+
+std::string bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// The mean lightness of an image, 0 to 255.
+double lightness(const QImage& image) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7, ++count)
+            sum += QColor(image.pixel(x, y)).lightness();
+    return sum / count;
+}
+
+/// Renders every sample with the two switches as given.
+std::filesystem::path renderAll(const TempDir& dir, const std::string& name, bool english, bool dark) {
+    const ScopedEnv en("SAMPLE_EN", english ? std::optional<std::string>("1") : std::nullopt);
+    const ScopedEnv night("SAMPLE_DARK", dark ? std::optional<std::string>("") : std::nullopt);
+    const auto folder = dir / name / "nested";
+    const auto failed = DesignSamples::renderSamples(folder.string());
+    EXPECT_FALSE(failed) << *failed;
+    return folder;
+}
+
+class DesignSamplesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        german = renderAll(*dir, "german", false, false);
+        english = renderAll(*dir, "english", true, false);
+        dark = renderAll(*dir, "dark", true, true);
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    static TempDir* dir;
+    static std::filesystem::path german, english, dark;
+};
+
+TempDir* DesignSamplesTest::dir = nullptr;
+std::filesystem::path DesignSamplesTest::german, DesignSamplesTest::english, DesignSamplesTest::dark;
+
+TEST_F(DesignSamplesTest, EveryFileAtTwiceItsSizeInPointsAndNotBlank) {
+    std::map<std::string, QSize> sizes;
+    for (const auto& name : overviews)
+        sizes[name] = {2200, 1520};
+    sizes["agent-macos.png"] = {1360, 720};
+    sizes["agent-narrow-macos.png"] = {780, 640};
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(german))
+        written.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    for (const auto& [name, size] : sizes)
+        expected.insert(name);
+    expected.insert(menus.begin(), menus.end());
+    EXPECT_EQ(written, expected);
+
+    for (const auto& name : expected) {
+        const QImage image(QString::fromStdString((german / name).string()));
+        ASSERT_FALSE(image.isNull()) << name;
+        if (sizes.count(name)) {
+            EXPECT_EQ(image.size(), sizes[name]) << name;
+        } else {
+            // The menu at its natural size: its fixed width of 332 points.
+            EXPECT_EQ(image.width(), 664) << name;
+            EXPECT_GT(image.height(), 400) << name;
+        }
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() <= 16; y += 5)
+            for (int x = 0; x < image.width(); x += 5)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 16u) << name << " looks blank";
+    }
+}
+
+TEST_F(DesignSamplesTest, EnglishWithSampleEnGermanWithout) {
+    for (const auto& name :
+         {"overview-default-macos.png", "agent-macos.png", "result-macos.png", "empty-macos.png"})
+        EXPECT_NE(bytes(german / name), bytes(english / name)) << name;
+}
+
+TEST_F(DesignSamplesTest, SampleDarkDarkensOnlyTheMenus) {
+    for (const auto& name : menus)
+        EXPECT_LT(lightness(QImage(QString::fromStdString((dark / name).string()))) + 60,
+                  lightness(QImage(QString::fromStdString((english / name).string()))))
+            << name;
+    // The overview set keeps its own appearances (only its dark variant is dark), the previews theirs.
+    for (const auto& name : overviews)
+        EXPECT_EQ(bytes(dark / name), bytes(english / name)) << name;
+    EXPECT_EQ(bytes(dark / "agent-macos.png"), bytes(english / "agent-macos.png"));
+    EXPECT_LT(lightness(QImage(QString::fromStdString((english / "overview-dark-macos.png").string()))) + 60,
+              lightness(QImage(QString::fromStdString((english / "overview-default-macos.png").string()))));
+    EXPECT_LT(lightness(QImage(QString::fromStdString((english / "agent-narrow-macos.png").string()))) + 60,
+              lightness(QImage(QString::fromStdString((english / "agent-macos.png").string()))));
+}
+
+TEST(DesignSamples, AFolderThatIsAFileFailsBeforeWritingAnything) {
+    TempDir dir;
+    const auto file = dir / "taken";
+    std::ofstream(file) << "not a folder";
+    const auto failed = DesignSamples::renderSamples(file.string());
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->find(file.string()), std::string::npos) << *failed;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(bytes(file), "not a folder");
+}
+
+} // namespace

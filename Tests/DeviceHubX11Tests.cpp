@@ -1,0 +1,141 @@
+// The device-hub start on a real X server with openbox: a fixture hub bundle is launched in the
+// background, its first window ends up inside the AI display's area, and a second start is refused.
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
+#include "Native/NativeWindows.h"
+#include "Posix/LinuxAccessTrust.h"
+#include "Posix/LinuxSystemVersion.h"
+#include "Posix/PosixAppLauncher.h"
+#include "Posix/PosixProcessRunner.h"
+#include "Qt/QtMainLoop.h"
+#include "Support/EventLoop.h"
+#include "Support/ScriptFile.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
+#include "X11/X11Desktop.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
+
+namespace lumaro {
+namespace {
+
+using nlohmann::json;
+using test::TestWindowProcess;
+using test::waitFor;
+
+// The second monitor (HDMI-1) is the AI display; openbox reserves nothing on it.
+const WatchDestination ai{"HDMI-1", {1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}.inset(12)};
+
+class DeviceHubX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+        x11 = X11Desktop::open();
+        ASSERT_TRUE(x11);
+        services.emplace(DesktopServices{
+            x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
+        // The hub: a copy of the test window program inside a bundle that declares the hub's identifier.
+        const auto contents = hub / "Contents";
+        std::filesystem::create_directories(contents / "MacOS");
+        std::filesystem::copy_file(LUMARO_TESTWINDOW, contents / "MacOS/DeviceHub");
+        test::writeText(contents / "Info.plist",
+                        R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.apple.dt.Devices</string>
+<key>CFBundleExecutable</key><string>DeviceHub</string>
+</dict></plist>
+)");
+        // Started without arguments, it takes them from here; it asks the window manager not to focus it.
+        ::setenv("LUMARO_TESTWINDOW_ARGS", "--title DeviceHub --size 600x400 --at 200,200 --no-focus --stay",
+                 1);
+        native.emplace(&*services, loop,
+                       NativeServices{launcher, bundles, applications, runner, folder / "Resources", hub});
+        native->target = [] { return std::optional<Rect>(ai.area); };
+        native->watch->destination = [] { return std::optional<WatchDestination>(ai); };
+        // The user's own work has the focus.
+        notes.emplace(std::vector<std::string>{"--title", "Notes", "--at", "50,50"});
+        notes->command("activate " + std::to_string(notes->window()));
+        ASSERT_TRUE(waitFor([&] { return x11->runningApps().frontmost() == notes->pid(); }, 3));
+    }
+
+    void TearDown() override {
+        ::unsetenv("LUMARO_TESTWINDOW_ARGS");
+        // The hub may stay running after a start; the test ends it.
+        for (const RunningApp& app : x11->runningApps().apps())
+            if (app.bundle == "com.apple.dt.Devices")
+                launcher.terminate(app.pid);
+        native.reset();
+    }
+
+    json open() {
+        AgentRequest r;
+        r.session = *Uuid::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+        r.operation = AgentRequest::Operation::deviceHub;
+        std::optional<json> reply;
+        collect(native->open(r, getpid(), false), reply);
+        EXPECT_TRUE(waitFor([&] { return reply.has_value(); }, 15)) << "the start answers";
+        return reply.value_or(json());
+    }
+    static QCoro::Task<> collect(QCoro::Task<json> task, std::optional<json>& into) {
+        into = co_await std::move(task);
+    }
+
+    int argc = 1;
+    char name[20] = "DeviceHubX11Tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    test::TempDir folder;
+    const std::filesystem::path hub = folder / "Xcode.app/Contents/Applications/DeviceHub.app";
+    std::unique_ptr<X11Desktop> x11;
+    LinuxAccessTrust trust;
+    LinuxSystemVersion version;
+    QtMainLoop loop;
+    std::optional<DesktopServices> services;
+    PlistBundleReader bundles;
+    BundleRegistry applications{std::make_shared<PlistBundleReader>()};
+    PosixAppLauncher launcher{bundles};
+    PosixProcessRunner runner;
+    std::optional<NativeWindows> native;
+    std::optional<TestWindowProcess> notes;
+};
+
+TEST_F(DeviceHubX11Test, TheHubsFirstWindowIsPlacedOnTheAIDisplayAndASecondStartIsRefused) {
+    native->watch->restart();
+    ASSERT_TRUE(waitFor([&] { return native->status({}, getpid(), false)["deviceHubReady"] == true; }, 3))
+        << "the watcher is active and the hub can be started";
+
+    EXPECT_EQ(
+        open(),
+        (json{
+            {"ok", true}, {"native", "deviceHub"}, {"mode", "live"}, {"result", "positioned-and-visible"}}));
+    std::optional<ServerWindow> window;
+    for (const ServerWindow& w :
+         ServerWindow::list(x11->windowServer()).value_or(std::vector<ServerWindow>{})) {
+        const auto owner = x11->runningApps().app(w.key.pid);
+        if (owner && owner->bundle == "com.apple.dt.Devices")
+            window = w;
+    }
+    ASSERT_TRUE(window) << "the hub runs and shows its window";
+    EXPECT_TRUE(ai.area.contains(window->frame));
+    EXPECT_EQ(native->watch->managedMain(), window->key) << "never routed by the watcher afterwards";
+    EXPECT_EQ(native->watch->placed(), 1);
+    EXPECT_EQ(x11->runningApps().frontmost(), notes->pid()) << "the focus stayed with the user's window";
+
+    EXPECT_EQ(native->status({}, getpid(), false)["deviceHubReady"], false);
+    EXPECT_EQ(open(), (json{{"ok", false},
+                            {"native", "deviceHub"},
+                            {"mode", "live"},
+                            {"result", ""},
+                            {"reason", NativeWindows::hubNotReady}}))
+        << "the hub already runs";
+}
+
+} // namespace
+} // namespace lumaro
