@@ -283,6 +283,20 @@ TEST_F(NativeWindowsTest, AnAppThatIsNotRunningIsOpenedInTheBackground) {
     EXPECT_EQ(launcher.terminated, std::vector<int32_t>{501});
 }
 
+TEST_F(NativeWindowsTest, GoingAwayWhileAnAppIsOpeningDropsTheOperation) {
+    f.desktop.removeApp(safari);
+    const std::filesystem::path bundle = "/Applications/Safari.app";
+    applications.known["com.apple.Safari"] = {bundle};
+    auto doomed = std::make_unique<NativeWindows>(&f.services, loop, services);
+    doomed->target = [] { return std::optional<Rect>(area); };
+    std::optional<json> reply;
+    collect(doomed->open(request(AgentRequest::Operation::safari, page), getpid(), false), reply);
+    ASSERT_EQ(launcher.opens.size(), 1u) << "waiting for the app's first window";
+    doomed.reset();
+    test::runFor(0.3);
+    EXPECT_FALSE(reply) << "no answer from an object that is gone";
+}
+
 TEST_F(NativeWindowsTest, OnlyAnAdapterNobodyElseCanChangeIsRun) {
     struct Row {
         const char* name;

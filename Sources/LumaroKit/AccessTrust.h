@@ -20,8 +20,8 @@ public:
     /// where the system grants trust per application.
     virtual bool trusted(std::string_view target) const = 0;
     /// The prompting trust check that names the given applications; its answer is not used, the caller
-    /// checks again on its own.
-    virtual void prompt(const TrustPrompt& options) = 0;
+    /// checks again on its own. Const: it asks the system and keeps nothing here.
+    virtual void prompt(const TrustPrompt& options) const = 0;
 };
 
 } // namespace lumaro

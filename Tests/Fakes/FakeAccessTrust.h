@@ -23,7 +23,7 @@ public:
     mutable std::vector<std::string> asked;
     /// How often the plain process trust was asked.
     mutable int processAsked = 0;
-    std::vector<TrustPrompt> prompts;
+    mutable std::vector<TrustPrompt> prompts;
 
     bool processTrusted() const override {
         ++processAsked;
@@ -33,7 +33,7 @@ public:
         asked.emplace_back(target);
         return granted.contains(target);
     }
-    void prompt(const TrustPrompt& options) override { prompts.push_back(options); }
+    void prompt(const TrustPrompt& options) const override { prompts.push_back(options); }
     SystemVersion version() const override { return systemVersion; }
 };
 

@@ -27,7 +27,7 @@ public:
         std::lock_guard lock(mutex_);
         return granted_.contains(target);
     }
-    void prompt(const TrustPrompt&) override {}
+    void prompt(const TrustPrompt&) const override {}
     SystemVersion version() const override {
         std::lock_guard lock(mutex_);
         return version_;

@@ -2,15 +2,20 @@
 #include "Core/Controller.h"
 
 #include "Bridge/StatusReply.h"
+#include "HomeFolder.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusLine.h"
 #include "Posix/Language.h"
 #include "Posix/OwnBundle.h"
 #include "Posix/SystemLog.h"
 #include "Preview/WebViews.h"
+#include "Setup/BetaSetup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +46,7 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
       trust(trust), system(system), desktop(std::move(desktop)), agentWindows(displays),
       bridgeCheck(switches.bridgeCheck), owner(Uuid::random()), german(Language::german()),
       overviewCheck(switches.overviewCheck), checking(switches.checking), menuCheck(switches.menuCheck) {
+    beta = std::make_unique<SetupModelBeta>(mainLoop);
     native = std::make_unique<NativeWindows>(
         this->desktop ? &*this->desktop : nullptr, mainLoop,
         NativeServices{launcher, *bundleReader, applications, runner, OwnBundle::resources()});
@@ -81,6 +87,8 @@ Controller::Controller(std::vector<std::string> arguments, DisplaySource& displa
 
 Controller::~Controller() {
     applicationWillTerminate();
+    // A top-level window has no parent to take it along; its view needs the setup model, which goes next.
+    delete setupWindow.data();
 }
 
 void Controller::applicationDidFinishLaunching() {
@@ -333,8 +341,14 @@ MenuContent Controller::menu() {
 }
 
 Workspace& Controller::workspace() {
-    if (!workspace_)
+    if (!workspace_) {
         workspace_ = std::make_unique<Workspace>(german, displays, desktop ? &*desktop : nullptr, mainLoop);
+        QPointer<Controller> self(this);
+        workspace_->showAccess = [self] {
+            if (self)
+                self->showAccess();
+        };
+    }
     return *workspace_;
 }
 
@@ -347,6 +361,8 @@ void Controller::showMenu() {
 }
 
 void Controller::update() {
+    if (setupWindow && setupWindow->isVisible())
+        fillSetup();
     if (workspace_)
         workspace_->sync(selected, busy());
     if (item)
@@ -357,8 +373,59 @@ void Controller::update() {
         pop.replace(new MenuView(menu()));
 }
 
+void Controller::fillSetup() {
+    const MenuContent rows = menu();
+    beta->displays = rows.displays;
+    const bool listed = selected && std::ranges::any_of(rows.displays, [this](const TargetChoice& c) {
+                            return c.available && c.id == *selected;
+                        });
+    beta->selected = listed ? selected : std::nullopt;
+    beta->publish();
+}
+
 void Controller::showSetup() {
     pop.close();
+    fillSetup();
+    QPointer<Controller> self(this);
+    beta->choose = [self](const std::string& id) {
+        if (self)
+            self->select(id);
+    };
+    beta->access = [self] {
+        if (self)
+            self->workspace().model.permission();
+    };
+    beta->configure({}, true);
+    if (!setupWindow) {
+        auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                Qt::WindowMinMaxButtonsHint);
+        window->setObjectName("setupWindow");
+        window->setWindowTitle(QString::fromUtf8(german ? "Lumaro – Agenten" : "Lumaro – Agents"));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new BetaSetup(*beta, german, window));
+        window->setMinimumSize(550, 500);
+        window->resize(590, 590);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+        setupWindow = window;
+    }
+    setupWindow->show();
+    setupWindow->raise();
+    setupWindow->activateWindow();
+}
+
+void Controller::showAccess() {
+    if (!accessWindow) {
+        const AccessServices& services = access;
+        accessWindow = std::make_unique<AccessWindow>(
+            german, [&services] { return services.discover(); },
+            [&services](const std::vector<std::string>& ids) { services.prompt(ids); }, services, mainLoop);
+    }
+    accessWindow->show(false);
 }
 
 void Controller::changed() {

@@ -8,6 +8,7 @@
 #include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
 #include "DisplaySource.h"
+#include "HomeFolder.h"
 #include "Inventory/DesktopServices.h"
 #include "Menu/Display.h"
 #include "Menu/MenuContent.h"
@@ -17,15 +18,20 @@
 #include "Posix/InstanceLock.h"
 #include "Posix/PosixAppLauncher.h"
 #include "Posix/PosixProcessRunner.h"
+#include "Posix/ProcRunningExecutables.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/Defaults.h"
 #include "Qt/Popover.h"
+#include "Qt/QtDesktopShell.h"
 #include "Qt/QtMainLoop.h"
 #include "Qt/StatusItem.h"
 #include "Route.h"
 #include "SelfTest/PlacementTest.h"
 #include "SelfTest/QtKeyWindows.h"
 #include "SelfTest/SelfCheck.h"
+#include "Setup/AccessServices.h"
+#include "Setup/AccessWindow.h"
+#include "Setup/SetupModelBeta.h"
 #include "SystemVersionSource.h"
 #include "Uuid.h"
 #include "WatchDestination.h"
@@ -84,6 +90,9 @@ public:
     void showMenu();
     void update();
     void showSetup();
+    /// Opens the app-access window, or rescans and raises the open one; for the menu, the setup window and
+    /// the overview.
+    void showAccess();
     void changed();
     /// Starts the window test, or cancels the running one.
     void toggle();
@@ -101,6 +110,11 @@ public:
     const DisplaySource& displaySource() const { return displays; }
     MainLoop& eventLoop() { return mainLoop; }
     const Switches& modes() const { return switches; }
+    SetupModelBeta& setupModel() { return *beta; }
+    /// Nothing until the setup window was first shown.
+    QWidget* setupWindowWidget() const { return setupWindow; }
+    /// Nothing until app access was first asked for.
+    AccessWindow* accessWindowController() const { return accessWindow.get(); }
     /// The overview's controller, made on first use.
     Workspace& workspace();
 
@@ -118,12 +132,20 @@ private:
     // The fields in their order; the window test keeps its task, probe panel, observation and timers in its
     // own object.
     QtMainLoop mainLoop;
+    std::unique_ptr<SetupModelBeta> beta;
+    QPointer<QWidget> setupWindow;
     std::optional<DesktopServices> desktop;
     // What native operations use to open apps and run their adapters.
     std::shared_ptr<const PlistBundleReader> bundleReader = std::make_shared<PlistBundleReader>();
     BundleRegistry applications{bundleReader};
     PosixAppLauncher launcher{*bundleReader};
     PosixProcessRunner runner;
+    // What the app-access window reads and uses; the app register is the one native operations use.
+    ProcRunningExecutables executables;
+    QtDesktopShell shell;
+    AccessServices access{applications, bundleReader, executables, trust,
+                          system,       shell,        arguments,   HomeFolder::path()};
+    std::unique_ptr<AccessWindow> accessWindow;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
     std::unique_ptr<AgentBridge> bridge;
@@ -143,6 +165,9 @@ private:
     std::unique_ptr<SelfCheck> selfCheck;
 
     bool terminated = false;
+
+    /// The setup model's display rows and choice from the menu's rows.
+    void fillSetup();
     std::unique_ptr<Workspace> workspace_;
 };
 

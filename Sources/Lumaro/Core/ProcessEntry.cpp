@@ -1,20 +1,28 @@
 // The process entry: design samples, the access report, or the menu-bar application with its lock.
 #include "Core/ProcessEntry.h"
 
+#include "Bundles/BundleRegistry.h"
+#include "Bundles/PlistBundleReader.h"
 #include "Core/Controller.h"
 #include "Core/Switches.h"
 #include "HomeFolder.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
+#include "Posix/ProcRunningExecutables.h"
 #include "Posix/ReopenChannel.h"
 #include "Posix/SupportFolder.h"
 #include "Posix/SystemLog.h"
 #include "Posix/TerminationSignals.h"
+#include "Qt/QtDesktopShell.h"
 #include "Qt/QtDisplaySource.h"
+#include "Qt/QtMainLoop.h"
 #include "Qt/ScreenFile.h"
 #include "Qt/WebEngineSetup.h"
 #include "Samples/DesignSamples.h"
+#include "Setup/AccessFlowCheck.h"
+#include "Setup/AccessReport.h"
+#include "Setup/AccessWindow.h"
 #include "X11/X11Desktop.h"
 
 #include <QApplication>
@@ -25,6 +33,27 @@
 #include <cstdlib>
 
 namespace lumaro {
+
+namespace {
+
+/// Prints the access report of this system, then runs the offscreen check of the access flow.
+int verifyAccess(const std::vector<std::string>& given) {
+    const LinuxAccessTrust trust;
+    const LinuxSystemVersion version;
+    const auto bundles = std::make_shared<PlistBundleReader>();
+    BundleRegistry registry(bundles);
+    const ProcRunningExecutables executables;
+    QtDesktopShell shell;
+    const AccessServices services{registry, bundles, executables, trust,
+                                  version,  shell,   given,       HomeFolder::path()};
+    std::fputs(AccessReport::text(AccessWindow::discover(services)).c_str(), stdout);
+    QtMainLoop loop;
+    const bool passed = AccessFlowCheck(services, loop).verifyAccessFlow(stdout);
+    std::fflush(stdout);
+    return passed ? 0 : 1;
+}
+
+} // namespace
 
 int runLumaro(int argc, char** argv) {
     const std::vector<std::string> given(argv, argv + argc);
@@ -59,10 +88,8 @@ int runLumaro(int argc, char** argv) {
         }
         return 0;
     }
-    if (switches.verifyAccess) {
-        std::puts("The access report is not available in this build.");
-        return 1;
-    }
+    if (switches.verifyAccess)
+        return verifyAccess(given);
 
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;

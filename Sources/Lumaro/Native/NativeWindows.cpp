@@ -231,8 +231,12 @@ QCoro::Task<bool> NativeWindows::prepare(std::string bundle) {
             services_.launcher.terminate(*pid);
             co_return false;
         }
+        // Once we are gone the wait never ends: resuming would run on a destroyed object.
         co_await CallbackAwaiter<bool>([this](std::function<void(bool)> done) {
-            loop_.after(0.1, [done = std::move(done)] { done(true); });
+            loop_.after(0.1, [alive = std::weak_ptr<int>(alive_), done = std::move(done)] {
+                if (!alive.expired())
+                    done(true);
+            });
         });
     }
     co_return usable();

@@ -13,6 +13,6 @@ bool LinuxAccessTrust::trusted(std::string_view) const {
 }
 
 // There is nothing to ask the user for.
-void LinuxAccessTrust::prompt(const TrustPrompt&) {}
+void LinuxAccessTrust::prompt(const TrustPrompt&) const {}
 
 } // namespace lumaro

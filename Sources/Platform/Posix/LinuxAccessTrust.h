@@ -9,7 +9,7 @@ class LinuxAccessTrust final : public AccessTrust {
 public:
     bool processTrusted() const override;
     bool trusted(std::string_view target) const override;
-    void prompt(const TrustPrompt& options) override;
+    void prompt(const TrustPrompt& options) const override;
 };
 
 } // namespace lumaro

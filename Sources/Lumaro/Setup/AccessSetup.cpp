@@ -1,0 +1,650 @@
+// The app-access window's view: the chooser of supported apps, and the result and files pages.
+#include "Setup/AccessSetup.h"
+
+#include "Setup/SetupSymbol.h"
+#include "WindowAccess.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+namespace {
+
+/// Every text of the view, in one language.
+struct Texts {
+    const char* title;
+    const char* appFiles;
+    const char* checkAgain;
+    const char* showPending;
+    const char* notTargeted;
+    const char* noApps;
+    const char* someMissing;
+    const char* allAllowed;
+    const char* android;
+    const char* revocable;
+    const char* settings;
+    const char* cancel;
+    const char* done;
+    const char* requestAccess;
+    const char* allowed;
+    const char* unconfirmed;
+    const char* noAccess;
+    const char* checkComplete;
+    const char* accessRequested;
+    const char* noPending;
+    const char* onePending;
+    const char* manyPendingBefore;
+    const char* manyPendingAfter;
+    const char* registrationFailed;
+    const char* actionFailed;
+    const char* selectManually;
+    const char* stepCopy;
+    const char* stepPicker;
+    const char* stepAllow;
+    const char* backToApps;
+    const char* showInFinder;
+    const char* copyPath;
+    const char* copied;
+    const char* pathUnavailable;
+};
+
+constexpr Texts english{
+    "App access",
+    "App files",
+    "Check again",
+    "Show pending requests",
+    "This version of macOS manages access in System Settings.",
+    "No supported apps found. Check again after installing a tool such as Chrome for Testing.",
+    "Choose the apps whose windows Lumaro may move automatically. If macOS stays silent, we’ll show you the "
+    "app files.",
+    "Lumaro has access to all listed apps.",
+    "Android Emulator detected. Without an app identifier, macOS cannot grant separate access.",
+    "Access may also allow control of selected apps. You can revoke it in System Settings.",
+    "System Settings",
+    "Cancel",
+    "Done",
+    "Request access",
+    "Allowed",
+    "Unconfirmed",
+    "No access",
+    "Check complete",
+    "Access requested",
+    "No pending requests for installed apps. Check each app’s current access in the list.",
+    "One permission is still pending.",
+    "Lumaro still needs access to ",
+    " apps.",
+    "macOS could not register an app. Select the file manually.",
+    "Action failed. Check whether the app is still installed.",
+    "Select apps manually",
+    "Copy one app path. Open System Settings and click ⓘ next to Lumaro to edit the app selection.",
+    "In a file picker, press ⇧⌘G, paste with ⌘V and press Return. Repeat for each app you want to allow.",
+    "Allow only the apps you want. Check access again when done.",
+    "Back to apps",
+    "Show in Finder",
+    "Copy path",
+    "Copied",
+    "Path unavailable",
+};
+
+constexpr Texts deutsch{
+    "App-Zugriff",
+    "App-Dateien",
+    "Erneut prüfen",
+    "Offene Anfragen anzeigen",
+    "Diese macOS-Version verwaltet den Zugriff in den Systemeinstellungen.",
+    "Keine unterstützten Apps gefunden. Installiere zum Beispiel Chrome for Testing und prüfe erneut.",
+    "Wähle die Apps, deren Fenster Lumaro automatisch verschieben darf. Bleibt der macOS-Dialog aus, zeigen "
+    "wir dir die App-Dateien.",
+    "Alle aufgeführten Apps sind freigegeben.",
+    "Android-Emulator erkannt. Ohne eigene App-Kennung kann macOS ihn nicht einzeln freigeben.",
+    "Der Zugriff kann auch die Steuerung der gewählten Apps erlauben. Du kannst ihn in den "
+    "Systemeinstellungen "
+    "widerrufen.",
+    "Systemeinstellungen",
+    "Abbrechen",
+    "Fertig",
+    "Zugriff anfragen",
+    "Freigegeben",
+    "Nicht bestätigt",
+    "Zugriff fehlt",
+    "Prüfung abgeschlossen",
+    "Zugriff angefragt",
+    "Keine offenen Anfragen für installierte Apps. Die aktuelle Freigabe steht bei jeder App in der Liste.",
+    "Für eine App fehlt noch die Freigabe.",
+    "Für ",
+    " Apps fehlt noch die Freigabe.",
+    "macOS konnte eine App nicht registrieren. Wähle die Datei manuell aus.",
+    "Aktion fehlgeschlagen. Prüfe erneut, ob die App noch installiert ist.",
+    "Apps manuell auswählen",
+    "Kopiere den App-Pfad. Klicke in den Systemeinstellungen neben Lumaro auf ⓘ und ändere die App-Auswahl.",
+    "Drücke im Dateidialog ⇧⌘G, dann ⌘V und Return. Wiederhole das für jede App.",
+    "Erlaube nur gewünschte Apps. Prüfe dann erneut.",
+    "Zur App-Liste",
+    "Im Finder zeigen",
+    "Pfad kopieren",
+    "Kopiert",
+    "Kein Pfad verfügbar",
+};
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// A label that never interprets markup: app names and paths come from outside.
+QLabel* plain(const QString& value, QWidget* parent, bool wrap = false) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QFont sized(QFont font, QFont::Weight weight, qreal scale = 1.0) {
+    font.setWeight(weight);
+    if (scale != 1.0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
+}
+
+QString colourSheet(const QColor& colour) {
+    return QString("color: %1;").arg(SetupPalette::css(colour));
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+/// A borderless button in the accent colour with a symbol in front of its text.
+QPushButton* plainButton(const QString& label, SetupSymbol::Shape shape, const QColor& accent,
+                         QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setFlat(true);
+    button->setIcon(SetupSymbol::icon(shape, 16, accent));
+    button->setMinimumHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QString("QPushButton { color: %1; border: none; padding: 0 6px; }").arg(SetupPalette::css(accent)));
+    return button;
+}
+
+void prominent(QPushButton* button, const QColor& tint) {
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
+                                  "padding: 0 14px; font-weight: 600; } "
+                                  "QPushButton:disabled { background-color: %2; color: #f0f0f0; }")
+                              .arg(SetupPalette::css(tint))
+                              .arg(SetupPalette::css(QColor(tint.red(), tint.green(), tint.blue(), 110))));
+}
+
+QScrollArea* scroller(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+/// A rounded card on the card colour holding rows separated by dividers.
+QFrame* card(const SetupPalette& tone, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName("card");
+    frame->setStyleSheet(QString("QFrame#card { background-color: %1; border-radius: 16px; }")
+                             .arg(SetupPalette::css(tone.card)));
+    auto* stack = new QVBoxLayout(frame);
+    stack->setSpacing(0);
+    stack->setContentsMargins(16, 0, 16, 0);
+    return frame;
+}
+
+SetupSymbol::Shape appSymbol(SetupApp app) {
+    switch (app.value()) {
+    case SetupApp::deviceHub:
+        return SetupSymbol::Shape::laptopAndPhone;
+    case SetupApp::simulator:
+        return SetupSymbol::Shape::phone;
+    case SetupApp::chrome:
+    case SetupApp::webkit:
+        break;
+    }
+    return SetupSymbol::Shape::globe;
+}
+
+QString identity(SetupApp app) {
+    return q(app.rawValue());
+}
+
+} // namespace
+
+AccessSetup::AccessSetup(SetupModel& model, bool german, SystemVersion version, QWidget* parent)
+    : QWidget(parent), model(model), german(german), version(version) {
+    auto* holder = new QVBoxLayout(this);
+    holder->setContentsMargins(0, 0, 0, 0);
+    connect(&model, &SetupModel::changed, this, [this] { body(); });
+    body();
+}
+
+void AccessSetup::body() {
+    if (page_) {
+        // A control may be handling the click that changed the model: it goes once that is over.
+        page_->hide();
+        layout()->removeWidget(page_);
+        page_->setParent(nullptr);
+        page_->deleteLater();
+    }
+    tone = SetupPalette::of(*this);
+    page_ = new QWidget(this);
+    page_->setObjectName(model.selection.page == SetupSelection::Page::chooser ? "chooser" : "result");
+    QPalette background = page_->palette();
+    background.setColor(QPalette::Window, tone.page);
+    page_->setPalette(background);
+    page_->setAutoFillBackground(true);
+    auto* root = new QVBoxLayout(page_);
+    root->setSpacing(16);
+    root->setContentsMargins(24, 24, 24, 24);
+    if (model.selection.page == SetupSelection::Page::chooser)
+        chooser(*root);
+    else
+        result(*root);
+    layout()->addWidget(page_);
+}
+
+QString AccessSetup::guidance() const {
+    const Texts& t = german ? deutsch : english;
+    const AccessSnapshot& s = model.selection.snapshot;
+    if (!s.targeted)
+        return q(t.notTargeted);
+    if (s.installed.empty())
+        return q(t.noApps);
+    for (SetupApp app : s.apps())
+        if (s.missing(app))
+            return q(t.someMissing);
+    return q(t.allAllowed);
+}
+
+QPushButton* AccessSetup::checkAgain(QWidget* parent) {
+    const Texts& t = german ? deutsch : english;
+    auto* button = plainButton(q(t.checkAgain), SetupSymbol::Shape::arrowClockwise, tone.accent, parent);
+    button->setObjectName("checkAgain");
+    connect(button, &QPushButton::clicked, this, [this] { model.refresh(); });
+    return button;
+}
+
+QWidget* AccessSetup::failureLine(QWidget* parent) {
+    const Texts& t = german ? deutsch : english;
+    auto* line = plain(q(t.actionFailed), parent, true);
+    line->setObjectName("actionFailed");
+    line->setStyleSheet(colourSheet(tone.failure));
+    return line;
+}
+
+void AccessSetup::chooser(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    const SetupSelection& selection = model.selection;
+    const AccessSnapshot& snapshot = selection.snapshot;
+    bool anyMissing = false;
+    for (SetupApp app : snapshot.apps())
+        anyMissing = anyMissing || snapshot.missing(app);
+
+    auto* header = new QHBoxLayout;
+    auto* title = plain(q(t.title), page_);
+    title->setObjectName("title");
+    QFont big = sized(font(), QFont::Bold);
+    big.setPixelSize(30); // points of the layout are device-independent pixels
+    title->setFont(big);
+    header->addWidget(title);
+    header->addStretch();
+    if (snapshot.targeted && anyMissing) {
+        auto* files = plainButton(q(t.appFiles), SetupSymbol::Shape::folder, tone.accent, page_);
+        files->setObjectName("appFiles");
+        connect(files, &QPushButton::clicked, this, [this] {
+            model.refresh();
+            model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::files; });
+        });
+        header->addWidget(files);
+        header->addSpacing(8);
+    }
+    header->addWidget(checkAgain(page_));
+    root.addLayout(header);
+
+    if (!selection.pending().empty()) {
+        auto* pending = new QPushButton(q(t.showPending), page_);
+        pending->setObjectName("showPending");
+        connect(pending, &QPushButton::clicked, this, [this] {
+            model.edit([](SetupSelection& s) {
+                s.page = s.requested.empty() ? SetupSelection::Page::chooser : SetupSelection::Page::result;
+            });
+        });
+        auto* line = new QHBoxLayout;
+        line->addWidget(pending);
+        line->addStretch();
+        root.addLayout(line);
+    } else {
+        auto* guide = plain(guidance(), page_, true);
+        guide->setObjectName("guidance");
+        guide->setStyleSheet(colourSheet(tone.muted));
+        root.addWidget(guide);
+    }
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setSpacing(16);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (!snapshot.installed.empty()) {
+        QFrame* apps = card(tone, content);
+        apps->setObjectName("card");
+        bool first = true;
+        for (SetupApp app : snapshot.apps()) {
+            if (!first)
+                apps->layout()->addWidget(divider(apps));
+            first = false;
+            apps->layout()->addWidget(row(app, apps));
+        }
+        stack->addWidget(apps);
+    }
+    if (snapshot.android) {
+        auto* line = new QHBoxLayout;
+        auto* info = new QLabel(content);
+        info->setPixmap(
+            SetupSymbol::pixmap(SetupSymbol::Shape::infoCircle, 16, tone.muted, devicePixelRatioF()));
+        line->addWidget(info, 0, Qt::AlignTop);
+        auto* note = plain(q(t.android), content, true);
+        note->setObjectName("android");
+        note->setStyleSheet(colourSheet(tone.muted));
+        line->addWidget(note, 1);
+        stack->addLayout(line);
+    }
+    if (!snapshot.installed.empty()) {
+        auto* note = plain(q(t.revocable), content, true);
+        note->setObjectName("revocable");
+        note->setStyleSheet(colourSheet(tone.muted));
+        stack->addWidget(note);
+    }
+    if (model.issue)
+        stack->addWidget(failureLine(content));
+    stack->addStretch();
+    root.addWidget(scroller(content, page_), 1);
+
+    root.addWidget(divider(page_));
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(16);
+    auto* settings = plainButton(q(t.settings), SetupSymbol::Shape::gearshape, tone.accent, page_);
+    settings->setObjectName("settings");
+    const WindowAccess scope = snapshot.allowed.empty() ? WindowAccess::none : WindowAccess::selected;
+    settings->setToolTip(q(scope.hint(german, version)));
+    connect(settings, &QPushButton::clicked, this, [this] { model.settings(); });
+    bar->addWidget(settings);
+    bar->addStretch();
+    auto* close = new QPushButton(q(selection.selected.empty() ? t.done : t.cancel), page_);
+    close->setObjectName("close");
+    close->setMinimumHeight(32);
+    connect(close, &QPushButton::clicked, this, [this] { model.close(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page_);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { model.close(); });
+    bar->addWidget(close);
+    if (snapshot.targeted && anyMissing) {
+        QString label = q(t.requestAccess);
+        if (!selection.selected.empty())
+            label += " (" + QString::number(selection.selected.size()) + ")";
+        auto* request = new QPushButton(label, page_);
+        request->setObjectName("request");
+        prominent(request, tone.prominent);
+        request->setEnabled(!selection.selected.empty());
+        connect(request, &QPushButton::clicked, this, [this] { model.request(); });
+        bar->addWidget(request);
+    }
+    root.addLayout(bar);
+}
+
+QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
+    const Texts& t = german ? deutsch : english;
+    const SetupSelection& selection = model.selection;
+    const bool allowed = selection.snapshot.allowed.contains(app);
+    const QString name = q(app.name());
+    const QString status = q(allowed                             ? t.allowed
+                             : selection.requested.contains(app) ? t.unconfirmed
+                                                                 : t.noAccess);
+
+    auto* line = new QWidget(parent);
+    line->setObjectName("row-" + identity(app));
+    line->setMinimumHeight(44);
+    auto* stack = new QHBoxLayout(line);
+    stack->setSpacing(16);
+    stack->setContentsMargins(0, 4, 0, 4);
+
+    // The whole area takes the tap: a flat button carrying the symbol, the name and the state.
+    auto* tap = new QPushButton(line);
+    tap->setObjectName("tap-" + identity(app));
+    tap->setFlat(true);
+    tap->setMinimumHeight(44);
+    tap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tap->setAccessibleName(name + ", " + status);
+    tap->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
+    auto* inside = new QHBoxLayout(tap);
+    inside->setSpacing(16);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* symbol = new QLabel(tap);
+    symbol->setPixmap(SetupSymbol::pixmap(appSymbol(app), 22, tone.muted, devicePixelRatioF()));
+    symbol->setFixedWidth(32);
+    symbol->setAlignment(Qt::AlignCenter);
+    inside->addWidget(symbol);
+    auto* label = plain(name, tap);
+    label->setObjectName("name");
+    label->setFont(sized(font(), QFont::Medium));
+    inside->addWidget(label);
+    inside->addStretch();
+    auto* state = plain(status, tap);
+    state->setObjectName("status");
+    state->setStyleSheet(colourSheet(allowed ? tone.accent : tone.muted));
+    inside->addWidget(state);
+    for (QWidget* part : std::initializer_list<QWidget*>{symbol, label, state})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(tap, &QPushButton::clicked, this, [this, app] {
+        const bool enabled = !model.selection.selected.contains(app);
+        model.edit([&](SetupSelection& s) { s.choose(app, enabled); });
+    });
+    stack->addWidget(tap, 1);
+
+    if (allowed) {
+        auto* check = new QLabel(line);
+        check->setObjectName("allowedMark");
+        check->setPixmap(SetupSymbol::pixmap(SetupSymbol::Shape::checkmarkCircleFill, 20, tone.accent,
+                                             devicePixelRatioF()));
+        stack->addWidget(check);
+    } else if (selection.snapshot.targeted) {
+        auto* tick = new QCheckBox(line);
+        tick->setObjectName("tick-" + identity(app));
+        tick->setAccessibleName(name + ", " + status);
+        tick->setChecked(selection.selected.contains(app));
+        tick->setMinimumSize(28, 44);
+        tick->setStyleSheet(
+            QString("QCheckBox::indicator { width: 20px; height: 20px; } "
+                    "QCheckBox::indicator:checked { background-color: %1; border-radius: 4px; }")
+                .arg(SetupPalette::css(tone.accent)));
+        connect(tick, &QCheckBox::toggled, this,
+                [this, app](bool on) { model.edit([&](SetupSelection& s) { s.choose(app, on); }); });
+        stack->addWidget(tick);
+    }
+    return line;
+}
+
+void AccessSetup::result(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    const SetupSelection& selection = model.selection;
+    const std::vector<SetupApp> files = selection.files();
+    const std::size_t n = files.size();
+
+    auto* header = new QHBoxLayout;
+    const bool done = n == 0;
+    const bool filesPage = selection.page == SetupSelection::Page::files;
+    auto* symbol = new QLabel(page_);
+    symbol->setPixmap(SetupSymbol::pixmap(done        ? SetupSymbol::Shape::checkmarkCircleFill
+                                          : filesPage ? SetupSymbol::Shape::folder
+                                                      : SetupSymbol::Shape::clock,
+                                          22, tone.accent, devicePixelRatioF()));
+    header->addWidget(symbol);
+    auto* title = plain(q(done ? t.checkComplete : filesPage ? t.appFiles : t.accessRequested), page_);
+    title->setObjectName("title");
+    QFont big = sized(font(), QFont::Bold);
+    big.setPixelSize(22);
+    title->setFont(big);
+    title->setStyleSheet(colourSheet(tone.accent));
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(checkAgain(page_));
+    root.addLayout(header);
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setSpacing(8);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (done) {
+        auto* none = plain(q(t.noPending), content, true);
+        none->setObjectName("noPending");
+        stack->addWidget(none);
+    } else {
+        const QString count =
+            n == 1 ? q(t.onePending) : q(t.manyPendingBefore) + QString::number(n) + q(t.manyPendingAfter);
+        auto* line = plain(count, content, true);
+        line->setObjectName("count");
+        line->setFont(sized(font(), QFont::DemiBold));
+        stack->addWidget(line);
+        QFrame* list = card(tone, content);
+        bool first = true;
+        for (SetupApp app : files) {
+            if (!first)
+                list->layout()->addWidget(divider(list));
+            first = false;
+            list->layout()->addWidget(fileRow(app, list));
+        }
+        stack->addWidget(list);
+        if (model.registrationFailed) {
+            auto* failed = plain(q(t.registrationFailed), content, true);
+            failed->setObjectName("registrationFailed");
+            stack->addWidget(failed);
+        }
+    }
+    if (model.issue)
+        stack->addWidget(failureLine(content));
+    if (!done) {
+        auto* manual = plain(q(t.selectManually), content);
+        manual->setObjectName("selectManually");
+        manual->setFont(sized(font(), QFont::DemiBold, 1.08));
+        stack->addWidget(manual);
+        for (const char* step : {t.stepCopy, t.stepPicker})
+            stack->addWidget(plain(q(step), content, true));
+        auto* last = plain(q(t.stepAllow), content, true);
+        last->setStyleSheet(colourSheet(tone.muted));
+        stack->addWidget(last);
+    }
+    stack->addStretch();
+    root.addWidget(scroller(content, page_), 1);
+
+    root.addWidget(divider(page_));
+
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(q(t.backToApps), page_);
+    back->setObjectName("back");
+    back->setMinimumHeight(32);
+    connect(back, &QPushButton::clicked, this,
+            [this] { model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::chooser; }); });
+    bar->addWidget(back);
+    bar->addStretch();
+    if (done) {
+        auto* finish = new QPushButton(q(t.done), page_);
+        finish->setObjectName("close");
+        finish->setMinimumHeight(32);
+        connect(finish, &QPushButton::clicked, this, [this] { model.close(); });
+        bar->addWidget(finish);
+    } else {
+        auto* settings = new QPushButton(q(t.settings), page_);
+        settings->setObjectName("settings");
+        settings->setIcon(SetupSymbol::icon(SetupSymbol::Shape::gearshape, 16, Qt::white));
+        prominent(settings, tone.prominent);
+        connect(settings, &QPushButton::clicked, this, [this] { model.settings(); });
+        bar->addWidget(settings);
+    }
+    root.addLayout(bar);
+}
+
+QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
+    const Texts& t = german ? deutsch : english;
+    const auto& locations = model.selection.snapshot.locations;
+    const auto found = locations.find(app);
+    const QString name = q(app.name());
+
+    auto* line = new QWidget(parent);
+    line->setObjectName("file-" + identity(app));
+    auto* stack = new QHBoxLayout(line);
+    stack->setSpacing(8);
+    stack->setContentsMargins(0, 8, 0, 8);
+
+    auto* texts = new QWidget(line);
+    auto* lines = new QVBoxLayout(texts);
+    lines->setSpacing(4);
+    lines->setContentsMargins(0, 0, 0, 0);
+    const bool located = found != locations.end();
+    texts->setToolTip(located ? QString::fromStdString(found->second.string()) : name);
+    auto* file = plain(located ? QString::fromStdString(found->second.filename().string()) : name, texts);
+    file->setObjectName("fileName");
+    file->setFont(sized(font(), QFont::DemiBold));
+    lines->addWidget(file);
+    if (app == SetupApp::webkit) {
+        auto* second = plain("Playwright WebKit", texts);
+        second->setObjectName("secondLine");
+        second->setFont(sized(font(), QFont::Normal, 0.92));
+        second->setStyleSheet(colourSheet(tone.muted));
+        lines->addWidget(second);
+    }
+    stack->addWidget(texts);
+    stack->addStretch();
+
+    if (!located) {
+        auto* missing = plain(q(t.pathUnavailable), line);
+        missing->setObjectName("pathUnavailable");
+        missing->setStyleSheet(colourSheet(tone.muted));
+        stack->addWidget(missing);
+        return line;
+    }
+    auto* reveal = new QPushButton(line);
+    reveal->setObjectName("reveal");
+    reveal->setFlat(true);
+    reveal->setIcon(SetupSymbol::icon(SetupSymbol::Shape::folder, 18, tone.accent));
+    reveal->setFixedSize(44, 44);
+    reveal->setToolTip(q(t.showInFinder));
+    reveal->setAccessibleName(q(t.showInFinder) + ", " + name);
+    reveal->setStyleSheet("QPushButton { border: none; }");
+    connect(reveal, &QPushButton::clicked, this, [this, app] { model.reveal(app); });
+    stack->addWidget(reveal);
+
+    const bool copied = model.copied == app;
+    auto* copy =
+        plainButton(q(copied ? t.copied : t.copyPath),
+                    copied ? SetupSymbol::Shape::checkmark : SetupSymbol::Shape::docOnDoc, tone.accent, line);
+    copy->setObjectName("copy");
+    copy->setAccessibleDescription(name);
+    connect(copy, &QPushButton::clicked, this, [this, app] { model.copyPath(app); });
+    stack->addWidget(copy);
+    return line;
+}
+
+} // namespace lumaro

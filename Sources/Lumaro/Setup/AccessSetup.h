@@ -1,0 +1,44 @@
+// The app-access window's view: the chooser of supported apps, and the result and files pages.
+#pragma once
+
+#include "Setup/SetupModel.h"
+#include "Setup/SetupPalette.h"
+#include "SystemVersion.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QBoxLayout;
+class QLayout;
+class QPushButton;
+
+namespace lumaro {
+
+/// Holds no state of its own: every change of the model rebuilds the page from it.
+class AccessSetup : public QWidget {
+    Q_OBJECT
+public:
+    /// `version` is the running system's, for the settings hint.
+    AccessSetup(SetupModel& model, bool german, SystemVersion version, QWidget* parent = nullptr);
+
+    /// The page on show; its widgets are the view's controls.
+    QWidget* page() const { return page_; }
+
+private:
+    void body();
+    void chooser(QBoxLayout& root);
+    void result(QBoxLayout& root);
+    QString guidance() const;
+    QWidget* row(SetupApp app, QWidget* parent);
+    QWidget* fileRow(SetupApp app, QWidget* parent);
+    QPushButton* checkAgain(QWidget* parent);
+    QWidget* failureLine(QWidget* parent);
+
+    SetupModel& model;
+    const bool german;
+    const SystemVersion version;
+    SetupPalette tone;
+    QPointer<QWidget> page_;
+};
+
+} // namespace lumaro

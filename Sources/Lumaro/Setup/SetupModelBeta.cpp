@@ -1,0 +1,80 @@
+// The agents and display setup window's model: registration states of the agent CLIs and the display choices.
+#include "Setup/SetupModelBeta.h"
+
+#include "HomeFolder.h"
+#include "Posix/OwnBundle.h"
+#include "Posix/PosixProcessRunner.h"
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace lumaro {
+
+SetupModelBeta::SetupModelBeta(MainLoop& loop, Maker make, QObject* parent)
+    : QObject(parent), loop(loop), make(std::move(make)) {}
+
+SetupModelBeta::~SetupModelBeta() {
+    alive.reset();
+    if (worker.joinable())
+        worker.join();
+}
+
+void SetupModelBeta::configure(const std::vector<Registration::Agent>& agents, bool connect) {
+    if (working)
+        return;
+    working = true;
+    Q_EMIT changed();
+    // The previous run has published its states, so its thread is at its end.
+    if (worker.joinable())
+        worker.join();
+    std::weak_ptr<int> token = alive;
+    worker = std::thread([this, token, agents, connect, make = make, &loop = loop] {
+        const Registration registration = make();
+        std::map<Registration::Agent, Registration::State> states;
+        for (Registration::Agent agent : Registration::allAgents)
+            states[agent] = std::ranges::find(agents, agent) != agents.end()
+                                ? registration.change(agent, connect)
+                                : registration.state(agent);
+        loop.post([this, token, states = std::move(states)] {
+            if (token.expired())
+                return;
+            this->states = states;
+            working = false;
+            Q_EMIT changed();
+        });
+    });
+}
+
+std::vector<std::string> SetupModelBeta::searchPaths(const std::filesystem::path& home) {
+    const std::string h = home.string();
+    return {h + "/.local/bin",
+            "/opt/homebrew/bin",
+            "/usr/local/bin",
+            h + "/.npm-global/bin",
+            h + "/.volta/bin",
+            h + "/.bun/bin",
+            "/Applications/Codex.app/Contents/Resources",
+            "/Applications/ChatGPT.app/Contents/Resources/codex-cli/CodexCLI.app/Contents/MacOS",
+            "/usr/bin",
+            "/bin",
+            "/usr/sbin",
+            "/sbin"};
+}
+
+Registration SetupModelBeta::standard() {
+    const std::filesystem::path home = HomeFolder::path();
+    const auto bundle = OwnBundle::path();
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos)
+            environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return Registration{home,
+                        bundle.empty() ? std::filesystem::path() : bundle / "Contents/Helpers/LumaroMCP",
+                        searchPaths(home), std::move(environment), std::make_shared<PosixProcessRunner>()};
+}
+
+} // namespace lumaro

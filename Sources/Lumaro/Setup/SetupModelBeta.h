@@ -1,0 +1,69 @@
+// The agents and display setup window's model: registration states of the agent CLIs and the display choices.
+#pragma once
+
+#include "MainLoop.h"
+#include "Menu/TargetChoice.h"
+#include "Registration.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumaro {
+
+/// Main thread only; the registration work runs on one worker thread at a time, whose results come back
+/// through `loop`. Every change of a published field is announced by `changed`.
+class SetupModelBeta : public QObject {
+    Q_OBJECT
+public:
+    /// Builds the registration of one run, on the worker thread.
+    using Maker = std::function<Registration()>;
+
+    /// `loop` outlives us; `make` defaults to the application's own registration.
+    explicit SetupModelBeta(MainLoop& loop, Maker make = standard, QObject* parent = nullptr);
+    /// Waits for a run in progress (each CLI is bounded by its time-out).
+    ~SetupModelBeta() override;
+
+    /// Published: the last known state per agent CLI; an agent without one has had no finished check.
+    std::map<Registration::Agent, Registration::State> states;
+    /// Published: a check or change is in progress.
+    bool working = false;
+    /// Published, set by the controller.
+    std::vector<TargetChoice> displays;
+    std::optional<std::string> selected;
+    /// Choose the AI display with this identifier.
+    std::function<void(const std::string&)> choose = [](const std::string&) {};
+    /// Open the app-access window.
+    std::function<void()> access = [] {};
+
+    /// Adds (connect) or removes the entry of the agents in `agents` and reads the state of the others.
+    /// Returns at once; ignored while a run is in progress.
+    void configure(const std::vector<Registration::Agent>& agents, bool connect);
+    /// Announces a change of the published fields made from outside.
+    void publish() { Q_EMIT changed(); }
+
+    /// The folders searched for the CLIs under the home folder `home`, in order.
+    static std::vector<std::string> searchPaths(const std::filesystem::path& home);
+    /// The registration of this application: the current home folder, the connector in our bundle, this
+    /// process's environment and the search paths.
+    static Registration standard();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    MainLoop& loop;
+    const Maker make;
+    std::thread worker;
+    /// Results of a run reach us only while this lives; checked on the main thread.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
+} // namespace lumaro

@@ -1,0 +1,268 @@
+// The app-access view: its pages, controls and texts in both languages, driven through its model.
+#include "Setup/AccessSetup.h"
+#include "Support/AccessRig.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using lumaro::test::AccessRig;
+
+namespace {
+
+template <typename T> T* find(const AccessSetup& view, const char* name) {
+    return view.page()->findChild<T*>(name);
+}
+
+QString text(const AccessSetup& view, const char* name) {
+    if (auto* label = find<QLabel>(view, name))
+        return label->text();
+    if (auto* button = find<QPushButton>(view, name))
+        return button->text();
+    return "<none>";
+}
+
+/// Every text the page shows in labels, in order.
+QStringList labels(const AccessSetup& view) {
+    QStringList all;
+    for (QLabel* label : view.page()->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            all << label->text();
+    return all;
+}
+
+AccessSnapshot notTargeted() {
+    AccessSnapshot s = AccessRig::threeMissing();
+    s.targeted = false;
+    s.allowed = {SetupApp::simulator};
+    return s;
+}
+
+struct View {
+    SetupModel model;
+    AccessSetup view;
+    View(AccessSnapshot snapshot, bool german = false, SystemVersion version = {27, 3, 0})
+        : model(std::move(snapshot)), view(model, german, version) {}
+};
+
+TEST(AccessSetupTest, WithoutPerAppAccessTheChooserOffersNoTicksFilesOrRequest) {
+    View v(notTargeted());
+    EXPECT_TRUE(v.view.page()->findChildren<QCheckBox*>().isEmpty());
+    EXPECT_EQ(find<QPushButton>(v.view, "appFiles"), nullptr);
+    EXPECT_EQ(find<QPushButton>(v.view, "request"), nullptr);
+    EXPECT_EQ(text(v.view, "guidance"), "This version of macOS manages access in System Settings.");
+    EXPECT_EQ(text(v.view, "close"), "Done");
+}
+
+TEST(AccessSetupTest, TheRequestButtonCountsTheTickedAppsAndCancelTurnsIntoDone) {
+    View v(AccessRig::threeMissing());
+    auto* tick = find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->accessibleName(), "Google Chrome for Testing, No access");
+    tick->click();
+    EXPECT_EQ(text(v.view, "request"), "Request access (1)");
+    EXPECT_TRUE(find<QPushButton>(v.view, "request")->isEnabled());
+    EXPECT_EQ(text(v.view, "close"), "Cancel");
+
+    find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing")->click();
+    EXPECT_EQ(text(v.view, "request"), "Request access");
+    EXPECT_FALSE(find<QPushButton>(v.view, "request")->isEnabled());
+    EXPECT_EQ(text(v.view, "close"), "Done");
+}
+
+TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {
+    AccessSnapshot s = AccessRig::threeMissing();
+    s.allowed = {SetupApp::simulator};
+    View v(s);
+    find<QPushButton>(v.view, "tap-org.webkit.Playwright")->click();
+    EXPECT_EQ(v.model.selection.selected, std::set<SetupApp>{SetupApp::webkit});
+
+    auto* allowed = v.view.page()->findChild<QWidget*>("row-com.apple.iphonesimulator");
+    ASSERT_NE(allowed, nullptr);
+    EXPECT_NE(allowed->findChild<QLabel*>("allowedMark"), nullptr);
+    EXPECT_EQ(allowed->findChild<QCheckBox*>(), nullptr);
+    EXPECT_EQ(allowed->findChild<QLabel*>("status")->text(), "Allowed");
+    find<QPushButton>(v.view, "tap-com.apple.iphonesimulator")->click();
+    EXPECT_EQ(v.model.selection.selected, std::set<SetupApp>{SetupApp::webkit});
+}
+
+TEST(AccessSetupTest, GuidanceFollowsTheSnapshot) {
+    struct Case {
+        const char* name;
+        AccessSnapshot snapshot;
+        bool german;
+        const char* expected;
+    };
+    AccessSnapshot none;
+    none.targeted = true;
+    AccessSnapshot all = AccessRig::threeMissing();
+    all.allowed = all.installed;
+    AccessSnapshot android = none;
+    android.android = true;
+    const std::vector<Case> cases{
+        {"nothing installed", none, false,
+         "No supported apps found. Check again after installing a tool such as Chrome for Testing."},
+        {"some missing", AccessRig::threeMissing(), false,
+         "Choose the apps whose windows Lumaro may move automatically. If macOS stays silent, we’ll show you "
+         "the "
+         "app files."},
+        {"all allowed", all, false, "Lumaro has access to all listed apps."},
+        {"all allowed, German", all, true, "Alle aufgeführten Apps sind freigegeben."},
+        {"not targeted, German", notTargeted(), true,
+         "Diese macOS-Version verwaltet den Zugriff in den Systemeinstellungen."},
+        {"android only", android, false,
+         "No supported apps found. Check again after installing a tool such as Chrome for Testing."},
+    };
+    for (const Case& c : cases) {
+        View v(c.snapshot, c.german);
+        EXPECT_EQ(text(v.view, "guidance"), QString::fromUtf8(c.expected)) << c.name;
+    }
+    View a(android);
+    EXPECT_EQ(text(a.view, "android"),
+              "Android Emulator detected. Without an app identifier, macOS cannot grant separate access.");
+    EXPECT_EQ(find<QLabel>(a.view, "revocable"), nullptr) << "no app card and no revoke note without apps";
+}
+
+TEST(AccessSetupTest, PendingRequestsReplaceTheGuidanceWithAButtonToTheResult) {
+    View v(AccessRig::threeMissing());
+    v.model.edit([](SetupSelection& s) {
+        s.choose(SetupApp::chrome, true);
+        s.submit(s.snapshot, [](const std::vector<std::string>&) {});
+        s.page = SetupSelection::Page::chooser;
+    });
+    EXPECT_EQ(find<QLabel>(v.view, "guidance"), nullptr);
+    auto* row = v.view.page()->findChild<QWidget*>("row-com.google.chrome.for.testing");
+    EXPECT_EQ(row->findChild<QLabel*>("status")->text(), "Unconfirmed");
+    find<QPushButton>(v.view, "showPending")->click();
+    EXPECT_EQ(v.model.selection.page, SetupSelection::Page::result);
+    EXPECT_EQ(text(v.view, "title"), "Access requested");
+}
+
+TEST(AccessSetupTest, AnsweredRequestsShowCheckCompleteWithDone) {
+    AccessSnapshot s = AccessRig::threeMissing();
+    View v(s);
+    v.model.edit([](SetupSelection& sel) { sel.page = SetupSelection::Page::result; });
+    EXPECT_EQ(text(v.view, "title"), "Check complete");
+    EXPECT_EQ(text(v.view, "noPending"),
+              "No pending requests for installed apps. Check each app’s current access in the list.");
+    EXPECT_EQ(find<QLabel>(v.view, "count"), nullptr);
+    EXPECT_EQ(text(v.view, "close"), "Done");
+    EXPECT_EQ(find<QPushButton>(v.view, "settings"), nullptr);
+    find<QPushButton>(v.view, "back")->click();
+    EXPECT_EQ(v.model.selection.page, SetupSelection::Page::chooser);
+}
+
+TEST(AccessSetupTest, TheFilesPageCountsEveryMissingAppInBothLanguages) {
+    struct Case {
+        bool german;
+        const char* count;
+        const char* title;
+    };
+    for (const Case& c : {Case{false, "Lumaro still needs access to 3 apps.", "App files"},
+                          Case{true, "Für 3 Apps fehlt noch die Freigabe.", "App-Dateien"}}) {
+        View v(AccessRig::threeMissing(), c.german);
+        find<QPushButton>(v.view, "appFiles")->click();
+        EXPECT_EQ(text(v.view, "count"), QString::fromUtf8(c.count));
+        EXPECT_EQ(text(v.view, "title"), QString::fromUtf8(c.title));
+        EXPECT_EQ(v.view.page()->findChildren<QWidget*>(QRegularExpression("^file-")).size(), 3);
+    }
+}
+
+TEST(AccessSetupTest, OnePendingAppIsCountedInWords) {
+    View v(AccessRig::threeMissing(), true);
+    v.model.edit([](SetupSelection& s) {
+        s.choose(SetupApp::simulator, true);
+        s.submit(s.snapshot, [](const std::vector<std::string>&) {});
+    });
+    EXPECT_EQ(text(v.view, "count"), QString::fromUtf8("Für eine App fehlt noch die Freigabe."));
+    EXPECT_EQ(text(v.view, "title"), QString::fromUtf8("Zugriff angefragt"));
+}
+
+TEST(AccessSetupTest, AFileRowShowsTheBundleNameAndItsActions) {
+    AccessSnapshot s = AccessRig::threeMissing();
+    s.locations.erase(SetupApp::simulator);
+    View v(s);
+    v.model.edit([](SetupSelection& sel) { sel.page = SetupSelection::Page::files; });
+    auto* webkit = v.view.page()->findChild<QWidget*>("file-org.webkit.Playwright");
+    ASSERT_NE(webkit, nullptr);
+    EXPECT_EQ(webkit->findChild<QLabel*>("fileName")->text(), "Playwright.app");
+    EXPECT_EQ(webkit->findChild<QLabel*>("secondLine")->text(), "Playwright WebKit");
+    auto* reveal = webkit->findChild<QPushButton*>("reveal");
+    EXPECT_EQ(reveal->accessibleName(), "Show in Finder, Playwright WebKit");
+    EXPECT_EQ(reveal->toolTip(), "Show in Finder");
+    EXPECT_EQ(webkit->findChild<QPushButton*>("copy")->text(), "Copy path");
+
+    auto* simulator = v.view.page()->findChild<QWidget*>("file-com.apple.iphonesimulator");
+    EXPECT_EQ(simulator->findChild<QLabel*>("fileName")->text(), "iPhone Simulator");
+    EXPECT_EQ(simulator->findChild<QLabel*>("pathUnavailable")->text(), "Path unavailable");
+    EXPECT_EQ(simulator->findChild<QPushButton*>("copy"), nullptr);
+
+    std::optional<SetupApp> asked;
+    v.model.copyPath = [&](SetupApp app) { asked = app; };
+    webkit->findChild<QPushButton*>("copy")->click();
+    EXPECT_EQ(asked, SetupApp::webkit);
+    v.model.setCopied(SetupApp::webkit);
+    webkit = v.view.page()->findChild<QWidget*>("file-org.webkit.Playwright");
+    EXPECT_EQ(webkit->findChild<QPushButton*>("copy")->text(), "Copied");
+}
+
+TEST(AccessSetupTest, FailureLinesShowOnEveryPage) {
+    View v(AccessRig::threeMissing());
+    v.model.setIssue(true);
+    EXPECT_EQ(text(v.view, "actionFailed"), "Action failed. Check whether the app is still installed.")
+        << "a failed settings action on the chooser is not hidden";
+    v.model.registrationFailed = true;
+    v.model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::files; });
+    EXPECT_EQ(text(v.view, "actionFailed"), "Action failed. Check whether the app is still installed.");
+    EXPECT_EQ(text(v.view, "registrationFailed"),
+              "macOS could not register an app. Select the file manually.");
+}
+
+TEST(AccessSetupTest, TheSettingsTooltipNamesTheSettingForTheScope) {
+    View none(AccessRig::threeMissing());
+    const QString hintNone = find<QPushButton>(none.view, "settings")->toolTip();
+    EXPECT_TRUE(hintNone.startsWith("Open ")) << hintNone.toStdString();
+    EXPECT_TRUE(hintNone.contains(QString::fromUtf8("“System & App Protection Override”")));
+
+    AccessSnapshot some = AccessRig::threeMissing();
+    some.allowed = {SetupApp::chrome};
+    View selected(some);
+    EXPECT_EQ(find<QPushButton>(selected.view, "settings")->toolTip(),
+              QString::fromStdString(WindowAccess(WindowAccess::selected).hint(false, {27, 3, 0})));
+}
+
+TEST(AccessSetupTest, ButtonsReachTheModel) {
+    View v(AccessRig::threeMissing());
+    int refresh = 0, request = 0, close = 0, settings = 0;
+    v.model.refresh = [&] { ++refresh; };
+    v.model.request = [&] { ++request; };
+    v.model.close = [&] { ++close; };
+    v.model.settings = [&] { ++settings; };
+    find<QPushButton>(v.view, "checkAgain")->click();
+    find<QPushButton>(v.view, "settings")->click();
+    find<QPushButton>(v.view, "close")->click();
+    find<QCheckBox>(v.view, "tick-org.webkit.Playwright")->click();
+    find<QPushButton>(v.view, "request")->click();
+    EXPECT_EQ(refresh, 1);
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(close, 1);
+    EXPECT_EQ(request, 1);
+    find<QPushButton>(v.view, "appFiles")->click();
+    EXPECT_EQ(refresh, 2) << "App files rescans first";
+    EXPECT_EQ(v.model.selection.page, SetupSelection::Page::files);
+}
+
+TEST(AccessSetupTest, EveryButtonHasAnAccessibleName) {
+    View v(AccessRig::threeMissing(), true);
+    for (QPushButton* button : v.view.page()->findChildren<QPushButton*>()) {
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        EXPECT_FALSE(name.isEmpty()) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(labels(v.view).contains(QString::fromUtf8("App-Zugriff")));
+}
+
+} // namespace

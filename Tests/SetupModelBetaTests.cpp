@@ -1,0 +1,122 @@
+// The setup model against fake agent CLIs: states of both CLIs, connect and disconnect, one run at a time.
+#include "Fakes/FakeAgentCli.h"
+#include "Fakes/FakeMainLoop.h"
+#include "Setup/SetupModelBeta.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+using Agent = Registration::Agent;
+using State = Registration::State;
+
+namespace {
+
+class SetupModelBetaTest : public testing::Test {
+protected:
+    test::FakeAgentCli cli;
+    test::FakeMainLoop loop;
+    SetupModelBeta model{loop, [this] { return cli.registration(); }};
+
+    /// Runs the main loop until the model's run has published its states.
+    bool settle() {
+        loop.quiet = [this] { return !model.working; };
+        return loop.runUntil([this] { return !model.working; });
+    }
+};
+
+TEST_F(SetupModelBetaTest, AFirstCheckReadsBothClisAndChangesNothing) {
+    EXPECT_TRUE(model.states.empty()) << "no state before the first run";
+    QSignalSpy changes(&model, &SetupModelBeta::changed);
+    model.configure({}, true);
+    EXPECT_TRUE(model.working);
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states,
+              (std::map<Agent, State>{{Agent::codex, State::ready}, {Agent::claude, State::ready}}));
+    EXPECT_EQ(changes.count(), 2) << "the states and the end of the run arrive together";
+    EXPECT_EQ(cli.calls("codex"), std::vector<std::vector<std::string>>{test::FakeAgentCli::codexGet()});
+    EXPECT_TRUE(cli.calls("claude").empty()) << "claude's state comes from its configuration file";
+}
+
+TEST_F(SetupModelBetaTest, ConnectingOneAgentReadsTheOtherInTheSameRun) {
+    model.configure({Agent::codex}, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states.at(Agent::codex), State::connected);
+    EXPECT_EQ(model.states.at(Agent::claude), State::ready);
+    const auto calls = cli.calls("codex");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(std::ranges::find(calls, std::vector<std::string>{"mcp", "add", "lumaro", "--",
+                                                                cli.helper().string(), "--agent", "codex"}),
+              calls.end());
+
+    model.configure({Agent::claude}, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states.at(Agent::claude), State::connected);
+    EXPECT_EQ(model.states.at(Agent::codex), State::connected);
+    EXPECT_EQ(cli.calls("claude").back(),
+              (std::vector<std::string>{"mcp", "add", "--scope", "user", "lumaro", "--",
+                                        cli.helper().string(), "--agent", "claude-code"}));
+
+    model.configure({Agent::codex, Agent::claude}, false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states,
+              (std::map<Agent, State>{{Agent::codex, State::ready}, {Agent::claude, State::ready}}));
+    EXPECT_EQ(cli.calls("claude").back(),
+              (std::vector<std::string>{"mcp", "remove", "--scope", "user", "lumaro"}));
+    const auto codexCalls = cli.calls("codex");
+    EXPECT_NE(std::ranges::find(codexCalls, std::vector<std::string>{"mcp", "remove", "lumaro"}),
+              codexCalls.end());
+}
+
+TEST_F(SetupModelBetaTest, AConfigureDuringARunIsDropped) {
+    model.configure({}, true);
+    model.configure({Agent::codex}, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states.at(Agent::codex), State::ready) << "the connect was not queued";
+    EXPECT_EQ(cli.calls("codex").size(), 1u);
+}
+
+TEST_F(SetupModelBetaTest, LaterRunsKeepThePreviousStatesVisibleUntilTheyFinish) {
+    model.configure({}, true);
+    ASSERT_TRUE(settle());
+    std::filesystem::remove(cli.bin() / "codex");
+    model.configure({}, true);
+    EXPECT_EQ(model.states.at(Agent::codex), State::ready);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.states.at(Agent::codex), State::missing);
+}
+
+TEST_F(SetupModelBetaTest, AModelGoneBeforeItsRunEndsIsNeverTouched) {
+    auto gone = std::make_unique<SetupModelBeta>(loop, [this] { return cli.registration(); });
+    gone->configure({}, true);
+    gone.reset(); // waits for the worker; its result is dropped
+    loop.runFor(1);
+    SUCCEED();
+}
+
+TEST(SetupModelBetaPathsTest, TheTwelveSearchFoldersInOrder) {
+    EXPECT_EQ(SetupModelBeta::searchPaths("/home/ada"),
+              (std::vector<std::string>{"/home/ada/.local/bin", "/opt/homebrew/bin", "/usr/local/bin",
+                                        "/home/ada/.npm-global/bin", "/home/ada/.volta/bin",
+                                        "/home/ada/.bun/bin", "/Applications/Codex.app/Contents/Resources",
+                                        "/Applications/ChatGPT.app/Contents/Resources/codex-cli/CodexCLI.app/"
+                                        "Contents/MacOS",
+                                        "/usr/bin", "/bin", "/usr/sbin", "/sbin"}));
+}
+
+TEST(SetupModelBetaPathsTest, TheStandardRegistrationUsesOurHomeAndEnvironment) {
+    test::TempDir home;
+    test::ScopedEnv env{"HOME", home.path().string()};
+    test::ScopedEnv marker{"LUMARO_MARKER", "42"};
+    const Registration r = SetupModelBeta::standard();
+    EXPECT_EQ(r.home, home.path());
+    EXPECT_EQ(r.paths, SetupModelBeta::searchPaths(home.path()));
+    EXPECT_EQ(r.environment.at("LUMARO_MARKER"), "42");
+    EXPECT_EQ(r.helper.filename(), "LumaroMCP");
+    EXPECT_EQ(r.helper.parent_path().filename(), "Helpers");
+    EXPECT_NE(r.runner, nullptr);
+}
+
+} // namespace
