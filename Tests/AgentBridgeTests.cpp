@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using namespace lumaro;
 using namespace std::chrono_literals;
@@ -401,6 +402,32 @@ TEST_F(AgentBridgeTest, APeerThatStopsReadingIsDroppedAtTheSendBoundAndHoldsUpNo
     const auto rest = stalled.readAll();
     ASSERT_TRUE(rest.has_value());
     EXPECT_LT(rest->size(), huge.size());
+}
+
+TEST_F(AgentBridgeTest, AReplyLargerThanTheSocketTakesAtOnceArrivesWholeFromAnotherThread) {
+    auto held = lock();
+    // The answering thread writes what the socket takes; the bridge's thread must go on at that offset.
+    std::string pattern;
+    for (int i = 0; pattern.size() < (3u << 20); ++i)
+        pattern += std::to_string(i) + ",";
+    std::thread answering;
+    std::promise<void> started;
+    auto bridge = startWith(
+        held,
+        [&](AgentRequest, std::int32_t, AgentBridge::Reply reply) {
+            answering = std::thread([reply = std::move(reply), &pattern] {
+                reply(nlohmann::json{{"ok", true}, {"pad", pattern}});
+            });
+            started.set_value();
+        },
+        [](std::function<void()> f) { f(); });
+    const auto got = exchange({status + "\n"});
+    ASSERT_EQ(started.get_future().wait_for(5s), std::future_status::ready);
+    answering.join();
+    const std::string expected = nlohmann::json({{"ok", true}, {"pad", pattern}}).dump() + "\n";
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), expected.size());
+    EXPECT_TRUE(*got == expected) << "the reply arrived out of order or with bytes missing";
 }
 
 TEST_F(AgentBridgeTest, AReplyDroppedUnusedClosesAndOneGivenAfterTheBridgeIsHarmless) {

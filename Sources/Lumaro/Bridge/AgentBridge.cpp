@@ -21,14 +21,48 @@
 namespace lumaro {
 
 struct AgentBridge::Outbox {
+    /// A reply handed over: the line with its line feed and how much of it is already written, or
+    /// nothing (close without a reply); `sent` says when its first byte went out.
+    struct Item {
+        std::uint64_t id;
+        std::optional<std::string> line;
+        std::size_t written = 0;
+        Clock::time_point sent;
+    };
+
     explicit Outbox(int wake) : wakeWrite(wake) {}
 
-    /// Hands one reply line (nothing: close without one) to the bridge's thread; dropped once it stopped.
-    void push(std::uint64_t id, std::optional<std::string> line) {
+    /// Writes what the socket takes at once from the answering thread, which saves the reply a hop to
+    /// the bridge's thread; the rest (or the close) is handed to it. Dropped once the bridge stopped.
+    void push(std::uint64_t id, int fd, std::optional<std::string> line) {
         std::lock_guard guard(mutex);
         if (!open)
             return;
-        items.emplace_back(id, std::move(line));
+        Item item{id, std::move(line), 0, Clock::now()};
+        if (item.line) {
+            // The bridge's thread leaves a waiting connection's descriptor alone until this item
+            // arrives, and closes none before `open` is cleared under this mutex.
+            bool failed = false;
+            while (item.written < item.line->size()) {
+                const ssize_t n = ::send(fd, item.line->data() + item.written,
+                                         item.line->size() - item.written, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                if (n <= 0) {
+                    failed = true;
+                    break;
+                }
+                item.written += static_cast<std::size_t>(n);
+            }
+            if (failed)
+                item.line.reset();
+            else if (item.written == item.line->size())
+                // The peer reads to the end: it has its whole reply now, the close can follow.
+                ::shutdown(fd, SHUT_WR);
+        }
+        items.push_back(std::move(item));
         wake();
     }
     /// Wakes the bridge's thread; a full pipe already holds a wake-up.
@@ -36,31 +70,33 @@ struct AgentBridge::Outbox {
         const char byte = 1;
         [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &byte, 1);
     }
-    std::vector<std::pair<std::uint64_t, std::optional<std::string>>> take() {
+    std::vector<Item> take() {
         std::lock_guard guard(mutex);
         return std::exchange(items, {});
     }
 
     std::mutex mutex;
-    std::vector<std::pair<std::uint64_t, std::optional<std::string>>> items;
+    std::vector<Item> items;
     bool open = true;
     std::atomic<bool> stopping = false;
     const int wakeWrite;
 };
 
 struct AgentBridge::Ticket {
-    Ticket(std::shared_ptr<Outbox> outbox, std::uint64_t id) : outbox(std::move(outbox)), id(id) {}
+    Ticket(std::shared_ptr<Outbox> outbox, std::uint64_t id, int fd)
+        : outbox(std::move(outbox)), id(id), fd(fd) {}
     ~Ticket() { answer(std::nullopt); }
     Ticket(const Ticket&) = delete;
     Ticket& operator=(const Ticket&) = delete;
 
     void answer(std::optional<std::string> line) {
         if (!done.exchange(true))
-            outbox->push(id, std::move(line));
+            outbox->push(id, fd, std::move(line));
     }
 
     const std::shared_ptr<Outbox> outbox;
     const std::uint64_t id;
+    const int fd;
     std::atomic<bool> done = false;
 };
 
@@ -104,13 +140,13 @@ AgentBridge::~AgentBridge() {
     outbox_->stopping = true;
     outbox_->wake();
     queue_.join();
-    for (const auto& [id, connection] : connections_)
-        close(connection.fd);
     {
         // Replies still on their way find the outbox closed and never touch the descriptors below.
         std::lock_guard guard(outbox_->mutex);
         outbox_->open = false;
     }
+    for (const auto& [id, connection] : connections_)
+        close(connection.fd);
     listener_.reset();
     close(wakeRead_);
     close(outbox_->wakeWrite);
@@ -153,7 +189,7 @@ void AgentBridge::serve() {
             char drain[64];
             while (::read(wakeRead_, drain, sizeof drain) > 0) {
             }
-            collectReplies(now);
+            collectReplies();
         }
         // Lines are handed on in the order they were completed: the order of this scan.
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -202,7 +238,13 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
         connection.peer = accepted->peer.pid;
         // The whole line has one deadline from the accept, however slowly its bytes arrive.
         connection.deadline = now + options_.timeout;
-        connections_.emplace(next_++, std::move(connection));
+        const std::uint64_t id = next_++;
+        auto& kept = connections_.emplace(id, std::move(connection)).first->second;
+        // The peer usually sent its line with the connect: read it now rather than after another poll.
+        if (!read(id, kept)) {
+            close(kept.fd);
+            connections_.erase(id);
+        }
     }
 }
 
@@ -231,13 +273,15 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
             return reply(connection, invalidReply, Clock::now());
         connection.phase = Connection::Phase::waiting;
         connection.data.clear();
-        auto ticket = std::make_shared<Ticket>(outbox_, id);
+        auto ticket = std::make_shared<Ticket>(outbox_, id, connection.fd);
         Reply answer = [ticket](nlohmann::json value) {
             std::optional<std::string> line;
             try {
                 line = value.dump();
+                line->push_back('\n');
             } catch (const nlohmann::json::exception&) {
                 // text that is not UTF-8 cannot be written: the connection closes without a reply
+                line.reset();
             }
             ticket->answer(std::move(line));
         };
@@ -271,13 +315,22 @@ bool AgentBridge::write(Connection& connection) {
     return false; // all written: the connection is done
 }
 
-void AgentBridge::collectReplies(Clock::time_point now) {
-    for (auto& [id, line] : outbox_->take()) {
-        const auto found = connections_.find(id);
+void AgentBridge::collectReplies() {
+    for (auto& item : outbox_->take()) {
+        const auto found = connections_.find(item.id);
         if (found == connections_.end())
             continue;
-        if (!line || !reply(found->second, *line, now)) {
-            close(found->second.fd);
+        Connection& connection = found->second;
+        bool open = false;
+        if (item.line) {
+            connection.phase = Connection::Phase::writing;
+            connection.data = std::move(*item.line);
+            connection.written = item.written;
+            connection.deadline = item.sent + options_.timeout;
+            open = write(connection);
+        }
+        if (!open) {
+            close(connection.fd);
             connections_.erase(found);
         }
     }

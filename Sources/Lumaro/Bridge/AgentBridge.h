@@ -92,7 +92,8 @@ private:
     static bool write(Connection& connection);
     /// Starts writing `data` and a line feed on `connection`; false when it is already done or failed.
     bool reply(Connection& connection, std::string_view data, Clock::time_point now) const;
-    void collectReplies(Clock::time_point now);
+    /// Takes the replies handed over: finishes writing them, or closes those done or failed.
+    void collectReplies();
 
     std::unique_ptr<LocalListener> listener_;
     Options options_;

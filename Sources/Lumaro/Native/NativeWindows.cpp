@@ -290,7 +290,7 @@ nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t p
         value["chromiumArgs"] = t->chromium();
     value["deviceHubReady"] = !check && !busy_ && watch && watch->deviceHubReady(hubAvailable());
     value["browserMode"] = "staged";
-    value["browserReady"] = frame().has_value() && !busy_ && (check || (browser && StagedBrowser::bundle()));
+    value["browserReady"] = t.has_value() && !busy_ && (check || (browser && StagedBrowser::bundle()));
     value["ownPlaywright"] = browser && browser->active(owner);
     return value;
 }

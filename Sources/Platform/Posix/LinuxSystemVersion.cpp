@@ -28,11 +28,21 @@ SystemVersion LinuxSystemVersion::parse(std::string_view release) {
     return {parts[0], parts[1], parts[2]};
 }
 
-SystemVersion LinuxSystemVersion::version() const {
+namespace {
+
+SystemVersion running() {
     utsname name{};
     if (uname(&name) != 0)
         return {};
-    return parse(name.release);
+    return LinuxSystemVersion::parse(name.release);
+}
+
+} // namespace
+
+LinuxSystemVersion::LinuxSystemVersion() : version_(running()) {}
+
+SystemVersion LinuxSystemVersion::version() const {
+    return version_;
 }
 
 } // namespace lumaro
