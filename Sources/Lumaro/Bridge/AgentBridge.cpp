@@ -156,6 +156,10 @@ void AgentBridge::serve() {
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     for (;;) {
+        // Checked again before every wait: the wake byte of the stop may already have been drained along
+        // with a reply's.
+        if (outbox_->stopping)
+            return;
         Clock::time_point now = Clock::now();
         fds.clear();
         ids.clear();
