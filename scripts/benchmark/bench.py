@@ -138,8 +138,10 @@ def ok(samples):
 
 
 class Bench:
-    def __init__(self, build, tools, rounds):
+    def __init__(self, build, tools, rounds, only=None):
         self.build, self.tools, self.rounds = build, tools, rounds
+        # The row groups to measure (connector, status, idle, routing, burst, memory); all when None.
+        self.only = only
         self.rows = []
         self.home = tempfile.mkdtemp(prefix="lumaro-bench-")
         self.testwindow = os.path.join(build, "Tests", "lumaro-testwindow")
@@ -313,28 +315,45 @@ class Bench:
         self.row("web process RSS after the preview closed", web, max(shown, 0.001), "MB",
                  f"0: they end (while shown {shown:.0f} MB)", lambda v, r: v == 0)
 
+    def wants(self, group):
+        return self.only is None or group in self.only
+
     def run(self):
         print(f"Lumaro benchmark: build {self.build}, display {os.environ.get('DISPLAY')}", flush=True)
         self.settle(3)
-        self.connector()
-        self.status()
-        self.idle("0 other windows")
-        ten = Windows(self.testwindow, 10)
-        self.settle(6)
-        self.routing("10 other windows", self.rounds * 4)
-        ten.close()
-        self.settle(1)
-        hundred = self.burst(100)
+        if self.wants("connector"):
+            self.connector()
+        if self.wants("status"):
+            self.status()
+        if self.wants("idle"):
+            self.idle("0 other windows")
+        if self.wants("routing"):
+            ten = Windows(self.testwindow, 10)
+            self.settle(6)
+            self.routing("10 other windows", self.rounds * 4)
+            ten.close()
+            self.settle(1)
+        if not any(self.wants(g) for g in ("burst", "idle", "routing", "memory")):
+            return self.table()
+        # The later rows need these windows open, measured or not.
+        hundred = self.burst(100) if self.wants("burst") else Windows(self.testwindow, 100)
         more = Windows(self.testwindow, 100, title="More", at="600,300")
         self.settle(NEWWINDOW_SETTLE)
-        self.idle("200 other windows")
-        rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
-        self.settle(NEWWINDOW_SETTLE)
-        self.routing("500 other windows", self.rounds * 4)
-        for w in (rest, more, hundred):
+        if self.wants("idle"):
+            self.idle("200 other windows")
+        if self.wants("routing"):
+            rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
+            self.settle(NEWWINDOW_SETTLE)
+            self.routing("500 other windows", self.rounds * 4)
+            rest.close()
+        for w in (more, hundred):
             w.close()
         self.settle(2)
-        self.memory()
+        if self.wants("memory"):
+            self.memory()
+        return self.table()
+
+    def table(self):
         print()
         print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
@@ -345,6 +364,7 @@ class Bench:
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6
+GROUPS = ("connector", "status", "idle", "routing", "burst", "memory")
 
 
 def main():
@@ -352,8 +372,14 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--tools", required=True)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", help="comma-separated row groups: " + ",".join(GROUPS))
     args = parser.parse_args()
-    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds)
+    only = None
+    if args.only:
+        only = set(args.only.split(","))
+        if not only <= set(GROUPS):
+            parser.error(f"--only takes {','.join(GROUPS)}")
+    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds, only)
     try:
         return bench.run()
     finally:

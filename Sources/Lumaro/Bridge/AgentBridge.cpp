@@ -275,6 +275,16 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
             request = AgentRequest::decode(std::string_view(buffer).substr(0, feed));
         if (!request || !request->valid())
             return reply(connection, invalidReply, Clock::now());
+        if (options_.direct)
+            if (const auto value = options_.direct(*request, connection.peer)) {
+                std::string line;
+                try {
+                    line = value->dump();
+                } catch (const nlohmann::json::exception&) {
+                    return false; // not UTF-8: closed without a reply, as a handler's reply would be
+                }
+                return reply(connection, line, Clock::now());
+            }
         connection.phase = Connection::Phase::waiting;
         connection.data.clear();
         auto ticket = std::make_shared<Ticket>(outbox_, id, connection.fd);

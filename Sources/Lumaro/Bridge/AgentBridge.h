@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +41,10 @@ public:
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
     using Post = std::function<void(std::function<void()>)>;
+    /// Runs on the bridge's own thread for every valid request with the peer's process id: a value is the
+    /// reply, written there and then; nothing hands the request to the handler.
+    using Direct =
+        std::function<std::optional<nlohmann::json>(const AgentRequest& request, std::int32_t peer)>;
 
     struct Options {
         /// Selects check.sock instead of app.sock.
@@ -47,6 +52,8 @@ public:
         /// How long a connection may take to deliver its whole line from its accept, and a reply to be
         /// written from its first byte.
         std::chrono::milliseconds timeout{2000};
+        /// Answers what it can without the hop to the main thread.
+        Direct direct = nullptr;
     };
 
     /// Makes and checks the support folder, binds the socket (recovering a stale file, which is safe
