@@ -166,8 +166,9 @@ TEST_F(ControllerStatusTest, TheBridgesAnswerIsTheMainThreadsForEveryState) {
         auto controller = launch(row.switches);
         row.setUp(*controller);
         if (controller->nativeWindows().watch && controller->selectedDisplay() &&
-            !controller->preferences()->flag("pauseRouting"))
+            !controller->preferences()->flag("pauseRouting")) {
             ASSERT_TRUE(waitFor([&] { return controller->nativeWindows().watch->active(); })) << row.name;
+        }
         turn();
         const json fromBridge = ask(line("status"));
         ASSERT_TRUE(fromBridge.is_object()) << row.name << ": answered on the bridge's thread";

@@ -221,10 +221,20 @@ TEST(StatusReply, EveryStateGivesItsKeys) {
         row.change(snapshot);
         json expected = base;
         expected.merge_patch(row.expected);
-        const auto reply = StatusReply::direct(snapshot, status(row.asking), peer);
-        ASSERT_TRUE(reply) << row.name;
-        EXPECT_EQ(*reply, expected) << row.name;
+        const auto text = StatusReply::direct(snapshot, status(row.asking), peer);
+        ASSERT_TRUE(text) << row.name;
+        const json reply = json::parse(*text);
+        EXPECT_EQ(reply, expected) << row.name;
+        EXPECT_EQ(*text, reply.dump()) << row.name << ": written as the JSON library writes it";
     }
+}
+
+TEST(StatusReply, OutsideTextIsEscaped) {
+    StatusSnapshot snapshot = ready();
+    snapshot.label = "DELL \"U2720Q\" \\ Büro\t";
+    const std::string text = *StatusReply::direct(snapshot, status(), peer);
+    EXPECT_EQ(json::parse(text)["display"], *snapshot.label);
+    EXPECT_EQ(text, json::parse(text).dump());
 }
 
 TEST(StatusReply, TheRequestersOwnStagedBrowserIsLeftToTheMainThread) {
@@ -232,7 +242,7 @@ TEST(StatusReply, TheRequestersOwnStagedBrowserIsLeftToTheMainThread) {
     snapshot.native.leases = {BrowserOwner{AgentRequest::Agent::codex, mine, peer}};
     EXPECT_FALSE(StatusReply::direct(snapshot, status(), peer)) << "only the main thread sees it run";
     EXPECT_TRUE(StatusReply::direct(snapshot, status(AgentRequest::Agent::claude), peer)) << "another owner";
-    EXPECT_EQ(StatusReply::of(snapshot, status(), true)["ownPlaywright"], true);
+    EXPECT_EQ(StatusReply::of(snapshot, status(), true)["ownPlaywright"], true) << "as the main thread tells";
 
     AgentRequest text = status();
     text.operation = AgentRequest::Operation::text;

@@ -34,14 +34,17 @@ struct StatusReply {
     /// Reads the file-system facts only where the reply depends on them.
     static nlohmann::json native(const StatusSnapshot::Native& facts, bool check, bool ownPlaywright);
 
-    /// The whole status reply to `request`; previews on a display other than the AI display count as
-    /// closed, as the request closes them.
+    /// The whole status reply to `request` as JSON text, written as the JSON library writes it; previews
+    /// on a display other than the AI display count as closed, as the request closes them.
+    static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
+    /// The same reply as a value.
     static nlohmann::json of(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
 
-    /// The reply the bridge's thread gives itself: to a status request from `peer`, unless that requester
-    /// holds a staged browser's lease (whether the browser still runs only the main thread can tell).
-    static std::optional<nlohmann::json> direct(const StatusSnapshot& snapshot, const AgentRequest& request,
-                                                std::int32_t peer);
+    /// The reply text the bridge's thread gives itself: to a status request from `peer`, unless that
+    /// requester holds a staged browser's lease (whether the browser still runs only the main thread can
+    /// tell).
+    static std::optional<std::string> direct(const StatusSnapshot& snapshot, const AgentRequest& request,
+                                             std::int32_t peer);
 };
 
 } // namespace lumaro

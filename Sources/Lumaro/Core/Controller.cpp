@@ -156,7 +156,7 @@ void Controller::applicationDidFinishLaunching() {
             };
             AgentBridge::Options options{bridgeCheck};
             options.direct = [self, board = board](const AgentRequest& request,
-                                                   std::int32_t peer) -> std::optional<nlohmann::json> {
+                                                   std::int32_t peer) -> std::optional<std::string> {
                 const auto latest = board->latest();
                 if (!latest)
                     return std::nullopt; // not yet published: the main thread answers
