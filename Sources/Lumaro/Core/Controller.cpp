@@ -178,7 +178,8 @@ void Controller::applicationDidFinishLaunching() {
         if (bridge) {
             // Whatever the main loop ran shows in the next status before the loop waits again.
             if (auto* events = QAbstractEventDispatcher::instance(thread()))
-                connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { publish(); });
+                publishing =
+                    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { publish(); });
             publish();
         }
         if (!bridge)
@@ -214,6 +215,8 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
+    // Nothing is published once the bridge is gone, nor from members already destroyed.
+    disconnect(publishing);
     native->shutdown();
     pop.close();
     bridge.reset();

@@ -157,6 +157,7 @@ private:
     // Shared with the bridge's thread, which answers status requests from it.
     const std::shared_ptr<StatusBoard> board = std::make_shared<StatusBoard>();
     std::unique_ptr<AgentBridge> bridge;
+    QMetaObject::Connection publishing;
     const bool bridgeCheck;
     const Uuid owner;
     Popover pop;
