@@ -6,7 +6,9 @@
 #include "Overview/Workspace.h"
 #include "Qt/Defaults.h"
 #include "Qt/QtMainLoop.h"
+#include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreens.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,28 +23,18 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace lumaro;
+using lumaro::test::builtin;
+using lumaro::test::builtinId;
+using lumaro::test::external;
+using lumaro::test::externalId;
 using lumaro::test::FakeDisplaySource;
 using lumaro::test::ScopedEnv;
 using lumaro::test::TempDir;
 
 namespace {
-
-const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-
-// y up: the built-in panel first, the monitor to its right top-aligned; in desktop coordinates the
-// built-in display is {0, 0, 1512, 982} and the monitor {1512, 0, 1920, 1080}.
-ScreenInfo builtin() {
-    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
-}
-ScreenInfo external() {
-    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
-}
 
 class WorkspaceTest : public testing::Test {
 protected:
@@ -74,14 +66,7 @@ protected:
     }
 
     static bool waitFor(const std::function<bool()>& condition, double seconds = 5) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return test::waitFor(condition, seconds);
     }
 
     template <class T> static T* find(const Workspace& w, const std::string& name) {

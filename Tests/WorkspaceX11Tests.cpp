@@ -4,6 +4,7 @@
 #include "Posix/LinuxSystemVersion.h"
 #include "Qt/QtDisplaySource.h"
 #include "Qt/QtMainLoop.h"
+#include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "X11/X11Desktop.h"
@@ -14,26 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <sstream>
-#include <thread>
 
 namespace lumaro {
 namespace {
 
 using test::TestWindowProcess;
-
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test::waitFor;
 
 // The window manager's own frame of the window, read by the test program without our code.
 Rect frame(TestWindowProcess& process, std::size_t index) {
