@@ -138,8 +138,8 @@ def ok(samples):
 
 
 class Bench:
-    def __init__(self, build, tools, rounds):
-        self.build, self.tools, self.rounds = build, tools, rounds
+    def __init__(self, build, tools, rounds, only=None):
+        self.build, self.tools, self.rounds, self.only = build, tools, rounds, only
         self.rows = []
         self.home = tempfile.mkdtemp(prefix="lumaro-bench-")
         self.testwindow = os.path.join(build, "Tests", "lumaro-testwindow")
@@ -313,28 +313,46 @@ class Bench:
         self.row("web process RSS after the preview closed", web, max(shown, 0.001), "MB",
                  f"0: they end (while shown {shown:.0f} MB)", lambda v, r: v == 0)
 
+    def wanted(self, group):
+        return self.only is None or self.only == group
+
     def run(self):
         print(f"Lumaro benchmark: build {self.build}, display {os.environ.get('DISPLAY')}", flush=True)
         self.settle(3)
-        self.connector()
-        self.status()
-        self.idle("0 other windows")
-        ten = Windows(self.testwindow, 10)
-        self.settle(6)
-        self.routing("10 other windows", self.rounds * 4)
-        ten.close()
-        self.settle(1)
-        hundred = self.burst(100)
-        more = Windows(self.testwindow, 100, title="More", at="600,300")
-        self.settle(NEWWINDOW_SETTLE)
-        self.idle("200 other windows")
-        rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
-        self.settle(NEWWINDOW_SETTLE)
-        self.routing("500 other windows", self.rounds * 4)
-        for w in (rest, more, hundred):
-            w.close()
+        if self.wanted("connector"):
+            self.connector()
+        if self.wanted("status"):
+            self.status()
+        if self.wanted("idle"):
+            self.idle("0 other windows")
+        if self.wanted("routing"):
+            ten = Windows(self.testwindow, 10)
+            self.settle(6)
+            self.routing("10 other windows", self.rounds * 4)
+            ten.close()
+            self.settle(1)
+        if self.wanted("burst"):
+            hundred = self.burst(100)
+        elif self.wanted("idle") or self.wanted("routing"):
+            hundred = Windows(self.testwindow, 100)
+        else:
+            hundred = None
+        if self.wanted("idle") or self.wanted("routing"):
+            more = Windows(self.testwindow, 100, title="More", at="600,300")
+            self.settle(NEWWINDOW_SETTLE)
+            if self.wanted("idle"):
+                self.idle("200 other windows")
+            if self.wanted("routing"):
+                rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
+                self.settle(NEWWINDOW_SETTLE)
+                self.routing("500 other windows", self.rounds * 4)
+                rest.close()
+            more.close()
+        if hundred:
+            hundred.close()
         self.settle(2)
-        self.memory()
+        if self.wanted("memory"):
+            self.memory()
         print()
         print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
@@ -342,6 +360,8 @@ class Bench:
                   f"{'' if met else '  (not met)'}")
         return 0
 
+
+GROUPS = ("connector", "status", "idle", "routing", "burst", "memory")
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6
@@ -352,8 +372,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--tools", required=True)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", choices=GROUPS, help="measure only this group of rows")
     args = parser.parse_args()
-    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds)
+    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds, args.only)
     try:
         return bench.run()
     finally:
