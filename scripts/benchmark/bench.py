@@ -239,24 +239,37 @@ class Bench:
                              check=True).stdout.split()
         return float(out[1]) / 1e6
 
+    def trial(self, open_at):
+        """Opens a test-app window at about `open_at` (monotonic seconds). Returns its latency, when it moved
+        (nothing when it did not) and how long its program took until the window was listed."""
+        time.sleep(max(0.0, open_at - time.monotonic()))
+        begun = time.monotonic()
+        window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
+        # Both ends come from the window's own program: when the window manager had listed it, and the
+        # configure report that showed its frame on the AI display, so no polling interval adds to the figure.
+        start = float(window.command("listed"))
+        answer = window.command(f"moved {window.ids[0]} 1920 5000")
+        window.close()
+        moved = None if answer == "late" else float(answer)
+        # A window that is not routed within 5 s counts as 5 s.
+        return (5.0 if moved is None else moved - start), moved, start - begun
+
     def routing(self, label, trials):
+        """Windows appear at evenly spread points of the watcher's cycle (in a shuffled order), so the median
+        of a few trials is the median of windows appearing at any moment. The cycle is followed from the last
+        move: that poll ends right after it, the next begins a pause later."""
+        period = INTERVAL + 0.002  # the pause plus an idle poll's own few milliseconds
+        phases = [(i + 0.5) / trials for i in range(trials)]
+        random.Random(trials).shuffle(phases)
+        _, moved, lead = self.trial(time.monotonic())
         latencies = []
-        phases = random.Random(trials)
-        for _ in range(trials):
-            # Each window appears at a random point of the watcher's poll.
-            time.sleep(0.3 + phases.uniform(0, INTERVAL))
-            window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
-            start = time.monotonic()
-            moved = None
-            while time.monotonic() - start < 5:
-                x = int(window.command("frame " + window.ids[0]).split()[0])
-                if x >= 1920:
-                    moved = time.monotonic() - start
-                    break
-                time.sleep(0.002)
-            window.close()
-            # A window that is not routed within 5 s counts as 5 s.
-            latencies.append(5.0 if moved is None else moved)
+        for phase in phases:
+            base = moved if moved is not None else time.monotonic()
+            open_at = base + 0.003 + INTERVAL + phase * period - lead
+            while open_at < time.monotonic() + 0.01:
+                open_at += period
+            latency, moved, lead = self.trial(open_at)
+            latencies.append(latency)
         floor = INTERVAL / 2 + self.list_floor()
         self.row(f"routing latency of a new test-app window, {label}, median",
                  statistics.median(latencies) * 1000, floor * 1000, "ms", "<= 300 ms with 500",
