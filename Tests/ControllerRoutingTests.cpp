@@ -7,6 +7,7 @@
 #include "Qt/Defaults.h"
 #include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreens.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,10 @@
 #include <thread>
 
 using namespace lumaro;
+using lumaro::test::builtin;
+using lumaro::test::builtinId;
+using lumaro::test::external;
+using lumaro::test::externalId;
 using lumaro::test::FakeDisplaySource;
 using lumaro::test::runFor;
 using lumaro::test::ScopedEnv;
@@ -24,17 +29,6 @@ using lumaro::test::TempDir;
 using lumaro::test::waitFor;
 
 namespace {
-
-const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-
-// y-up global frames: the built-in panel is the first screen, the monitor to its right is top-aligned.
-ScreenInfo builtin() {
-    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
-}
-ScreenInfo external() {
-    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
-}
 
 // Above the kernel's largest process id: /proc knows no such process, only the fake apps do.
 constexpr int32_t emulator = 4194305;

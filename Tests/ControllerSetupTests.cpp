@@ -7,19 +7,21 @@
 #include "Setup/BetaSetup.h"
 #include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreens.h"
 
 #include <QComboBox>
 
 #include <gtest/gtest.h>
 
 using namespace lumaro;
+using lumaro::test::builtin;
+using lumaro::test::builtinId;
+using lumaro::test::external;
+using lumaro::test::externalId;
 using lumaro::test::ScopedEnv;
 using lumaro::test::TempDir;
 
 namespace {
-
-const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
 class ControllerSetupTest : public testing::Test {
 protected:
@@ -27,9 +29,7 @@ protected:
     ScopedEnv homeEnv{"HOME", home.path().string()};
     ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedEnv language{"LANGUAGE", "en_GB"};
-    test::FakeDisplaySource displays{
-        {{"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false},
-         {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false}}};
+    test::FakeDisplaySource displays{{builtin(), external()}};
     test::FakeAccessTrust trust;
 
     std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {

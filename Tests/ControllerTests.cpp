@@ -8,6 +8,7 @@
 #include "Qt/QtDisplaySource.h"
 #include "Support/ScreenFixture.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreens.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -21,6 +22,10 @@
 #include <filesystem>
 
 using namespace lumaro;
+using lumaro::test::builtin;
+using lumaro::test::builtinId;
+using lumaro::test::external;
+using lumaro::test::externalId;
 using lumaro::test::FakeDisplaySource;
 using lumaro::test::ScopedEnv;
 using lumaro::test::TempDir;
@@ -28,17 +33,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 const std::string session = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
-
-// y-up global frames: the built-in panel is the first screen, the monitor to its right is top-aligned.
-ScreenInfo builtin() {
-    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
-}
-ScreenInfo external() {
-    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
-}
 ScreenInfo small() {
     return {"Small", {3432, 482, 400, 500}, {3432, 482, 400, 500}, "SMALL-ID", false, false};
 }

@@ -3,18 +3,13 @@
 #include "Bundles/BundleRegistry.h"
 #include "Bundles/PlistBundleReader.h"
 #include "Native/NativeWindows.h"
-#include "Posix/LinuxAccessTrust.h"
-#include "Posix/LinuxSystemVersion.h"
 #include "Posix/PosixAppLauncher.h"
 #include "Posix/PosixProcessRunner.h"
-#include "Qt/QtMainLoop.h"
 #include "Support/EventLoop.h"
+#include "Support/LiveDesktopTest.h"
 #include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
-#include "X11/X11Desktop.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,17 +25,10 @@ using nlohmann::json;
 using test::TestWindowProcess;
 using test::waitFor;
 
-// The second monitor (HDMI-1) is the AI display; openbox reserves nothing on it.
-const WatchDestination ai{"HDMI-1", {1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}.inset(12)};
-
-class DeviceHubX11Test : public testing::Test {
+class DeviceHubX11Test : public test::LiveDesktopTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
-        x11 = X11Desktop::open();
-        ASSERT_TRUE(x11);
-        services.emplace(DesktopServices{
-            x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
+        ASSERT_NO_FATAL_FAILURE(LiveDesktopTest::SetUp());
         // The hub: a copy of the test window program inside a bundle that declares the hub's identifier.
         const auto contents = hub / "Contents";
         std::filesystem::create_directories(contents / "MacOS");
@@ -87,17 +75,8 @@ protected:
         into = co_await std::move(task);
     }
 
-    int argc = 1;
-    char name[20] = "DeviceHubX11Tests";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
     test::TempDir folder;
     const std::filesystem::path hub = folder / "Xcode.app/Contents/Applications/DeviceHub.app";
-    std::unique_ptr<X11Desktop> x11;
-    LinuxAccessTrust trust;
-    LinuxSystemVersion version;
-    QtMainLoop loop;
-    std::optional<DesktopServices> services;
     PlistBundleReader bundles;
     BundleRegistry applications{std::make_shared<PlistBundleReader>()};
     PosixAppLauncher launcher{bundles};

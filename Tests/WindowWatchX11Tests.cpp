@@ -1,14 +1,9 @@
 // Automatic routing on a real X server with openbox and two monitors: what moves, where, and how fast.
 #include "Inventory/WindowWatch.h"
-#include "Posix/LinuxAccessTrust.h"
-#include "Posix/LinuxSystemVersion.h"
-#include "Qt/QtMainLoop.h"
 #include "Support/EventLoop.h"
+#include "Support/LiveDesktopTest.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
-#include "X11/X11Desktop.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -25,17 +20,10 @@ namespace {
 using test::TestWindowProcess;
 using test::waitFor;
 
-// The second monitor (HDMI-1, right of the built-in one) is the AI display; openbox reserves nothing on it.
-const WatchDestination ai{"HDMI-1", {1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}.inset(12)};
-
-class WindowWatchX11Test : public testing::Test {
+class WindowWatchX11Test : public test::LiveDesktopTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
-        x11 = X11Desktop::open();
-        ASSERT_TRUE(x11);
-        services.emplace(DesktopServices{
-            x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
+        ASSERT_NO_FATAL_FAILURE(LiveDesktopTest::SetUp());
         watch = std::make_unique<WindowWatch>(*services, loop);
         watch->destination = [this]() -> std::optional<WatchDestination> {
             if (paused)
@@ -78,17 +66,8 @@ protected:
         EXPECT_EQ(watch->placed(), 0);
     }
 
-    int argc = 1;
-    char name[20] = "WindowWatchX11Tests";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
     test::TempDir folder;
     const std::string emulatorProgram = (folder / "sdk/emulator/emulator").string();
-    std::unique_ptr<X11Desktop> x11;
-    LinuxAccessTrust trust;
-    LinuxSystemVersion version;
-    QtMainLoop loop;
-    std::optional<DesktopServices> services;
     std::unique_ptr<WindowWatch> watch;
     bool paused = false;
     std::optional<TestWindowProcess> background;
