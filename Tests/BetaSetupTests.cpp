@@ -1,4 +1,5 @@
 // The agents and display setup view: rows and buttons by state, the display picker, texts in both languages.
+#include "Core/AppIcon.h"
 #include "Fakes/FakeMainLoop.h"
 #include "Setup/BetaSetup.h"
 
@@ -112,6 +113,13 @@ TEST_F(BetaSetupTest, RowsShowNamesAndStatesAndTheChecksPending) {
               QString::fromUtf8("Wird geprüft \u2026"));
     EXPECT_EQ(view.page()->findChild<QLabel*>("heading")->text(), "Wo soll die KI arbeiten?");
     EXPECT_EQ(view.page()->findChild<QLabel*>("beta")->text(), QString::fromUtf8("Öffentliche Beta · 0.7.0"));
+    auto* icon = view.page()->findChild<QLabel*>("appIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(52, 52));
+    const QImage shown = icon->pixmap().toImage();
+    const QImage own = AppIcon::image(shown.width());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32))
+        << "Lumaro's own icon";
 }
 
 TEST_F(BetaSetupTest, WhileWorkingOnlyTheDisplayAndAppAccessStayEnabled) {

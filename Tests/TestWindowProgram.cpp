@@ -32,6 +32,8 @@ const char* usage =
     "  --fullscreen        start full screen\n"
     "  --fixed             equal minimum and maximum size: not resizable\n"
     "  --opacity A         _NET_WM_WINDOW_OPACITY from 0 to 1\n"
+    "  --icon RRGGBB       _NET_WM_ICON: a 16x16 grey entry, then a 48x48 one in the colour with a white\n"
+    "                      square in its middle\n"
     "  --override          bypass the window manager (override-redirect), as panels do\n"
     "  --no-focus          _NET_WM_USER_TIME 0: asks the window manager not to focus it when mapped\n"
     "  --stay              keep running when standard input closes (until killed)\n"
@@ -59,6 +61,7 @@ struct WindowPlan {
     bool override = false;
     bool noFocus = false;
     std::optional<double> opacity;
+    std::optional<uint32_t> icon;
 };
 
 /// Keep running after standard input closes.
@@ -126,6 +129,13 @@ std::vector<WindowPlan> parse(const std::vector<std::string>& argv) {
             if (end == text || *end || !(alpha >= 0 && alpha <= 1))
                 die("bad opacity");
             plan.opacity = alpha;
+        } else if (option == "--icon") {
+            char* end = nullptr;
+            const char* text = value();
+            const unsigned long rgb = std::strtoul(text, &end, 16);
+            if (end == text || *end || std::strlen(text) != 6)
+                die("bad icon colour");
+            plan.icon = 0xFF000000u | static_cast<uint32_t>(rgb);
         } else if (option == "--window") {
             plans.emplace_back();
         } else if (option == "--help") {
@@ -216,6 +226,17 @@ xcb_window_t create(Display& d, const WindowPlan& plan) {
     if (plan.opacity) {
         const uint32_t opacity = static_cast<uint32_t>(*plan.opacity * 0xffffffffu);
         d.set(w, d.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 32, 1, &opacity);
+    }
+    if (plan.icon) {
+        std::vector<uint32_t> icon{16, 16};
+        icon.insert(icon.end(), 16 * 16, 0xFF808080u);
+        icon.push_back(48);
+        icon.push_back(48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                icon.push_back(x >= 16 && x < 32 && y >= 16 && y < 32 ? 0xFFFFFFFFu : *plan.icon);
+        d.set(w, d.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(icon.size()),
+              icon.data());
     }
     xcb_size_hints_t hints{};
     xcb_icccm_size_hints_set_size(&hints, 1, plan.width, plan.height);

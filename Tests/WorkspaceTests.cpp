@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace lumaro;
@@ -488,6 +489,94 @@ TEST_F(WorkspaceTest, CtrlRRescansButNotWhileAScanRuns) {
     EXPECT_EQ(workspace->model.message(), "standing") << "the refresh button is disabled, and so is its key";
     ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
     window->close();
+}
+
+} // namespace
+
+namespace {
+
+/// A square icon of one colour.
+IconImage plainIcon(int edge, uint32_t argb) {
+    return {edge, edge, std::vector<uint32_t>(static_cast<std::size_t>(edge) * edge, argb)};
+}
+
+int count(const std::vector<int32_t>& list, int32_t pid) {
+    return static_cast<int>(std::count(list.begin(), list.end(), pid));
+}
+
+TEST_F(WorkspaceTest, IconsAreKeptWhileTheirProcessHasWindowsAndAskedForOnlyWhenMissing) {
+    desktop.setIcon(6, plainIcon(16, 0xFFFF0000));
+    auto workspace = open();
+    const DesktopModel& model = workspace->model;
+    ASSERT_TRUE(model.icons.contains(6));
+    EXPECT_EQ(model.icons.at(6).pixel(0, 0), 0xFFFF0000u);
+    EXPECT_FALSE(model.icons.contains(7)) << "a process without an icon is left out";
+    EXPECT_EQ(count(desktop.iconRequests(), 6), 1);
+    EXPECT_EQ(count(desktop.iconRequests(), 7), 1) << "asked once, though it owns two windows";
+
+    // Kept from the last scan, not asked again; a process left out is asked again.
+    desktop.setIcon(6, plainIcon(16, 0xFF00FF00));
+    desktop.setIcon(7, plainIcon(16, 0xFF0000FF));
+    QCoro::waitFor(workspace->scan());
+    EXPECT_EQ(model.icons.at(6).pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(count(desktop.iconRequests(), 6), 1);
+    ASSERT_TRUE(model.icons.contains(7));
+    EXPECT_EQ(model.icons.at(7).pixel(0, 0), 0xFF0000FFu);
+
+    // Dropped with the process's last window; read afresh when it has one again.
+    desktop.remove(100);
+    QCoro::waitFor(workspace->scan());
+    EXPECT_FALSE(model.icons.contains(6));
+    desktop.add({.pid = 6, .number = 101, .frame = {100, 100, 600, 400}, .title = "Back"});
+    QCoro::waitFor(workspace->scan());
+    ASSERT_TRUE(model.icons.contains(6));
+    EXPECT_EQ(model.icons.at(6).pixel(0, 0), 0xFF00FF00u);
+
+    workspace->show(false);
+    workspace->window()->close();
+    EXPECT_TRUE(model.icons.empty()) << "closing the window forgets every icon";
+}
+
+TEST_F(WorkspaceTest, RowsAndTilesShowTheIconStretchedElseTheWindowSymbol) {
+    const QRgb magenta = 0xFFFF00FF;
+    // Not square: the square frame stretches it.
+    desktop.setIcon(6, IconImage{4, 2, std::vector<uint32_t>(8, magenta)});
+    auto workspace = open();
+    auto* notes = find<QWidget>(*workspace, "row-server-6-100");
+    auto* terminal = find<QWidget>(*workspace, "row-server-7-200");
+    ASSERT_TRUE(notes && terminal);
+    auto* icon = notes->findChild<QLabel*>("icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(Overview::rowIcon, Overview::rowIcon));
+    const QImage shown = icon->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), shown.size().width() * QSize(1, 1)) << "stretched to a square";
+    EXPECT_EQ(shown.pixel(shown.width() - 1, 0), magenta);
+    EXPECT_EQ(notes->findChild<QWidget*>("macwindow"), nullptr);
+    EXPECT_EQ(terminal->findChild<QLabel*>("icon"), nullptr);
+    EXPECT_NE(terminal->findChild<QWidget*>("macwindow"), nullptr);
+
+    // The map's tile of the window carries the same picture.
+    workspace->window()->resize(1120, 770);
+    workspace->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace->window()));
+    const QImage map = workspace->view()->map()->grab().toImage();
+    int painted = 0;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            painted += map.pixel(x, y) == magenta;
+    EXPECT_GT(painted, 100) << "about 22 × 22 points of the icon";
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, AnIconSetAfterItsWindowWasListedShowsWithTheNextScan) {
+    auto workspace = open();
+    ASSERT_EQ(find<QWidget>(*workspace, "row-server-6-100")->findChild<QLabel*>("icon"), nullptr);
+    desktop.setIcon(6, plainIcon(16, 0xFFFF0000));
+    QCoro::waitFor(workspace->scan());
+    auto* notes = find<QWidget>(*workspace, "row-server-6-100");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_NE(notes->findChild<QLabel*>("icon"), nullptr) << "the windows are the same, the icon is new";
 }
 
 } // namespace

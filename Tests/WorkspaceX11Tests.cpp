@@ -10,6 +10,7 @@
 #include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -86,6 +87,45 @@ TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     const Rect moved = frame(windows, 0);
     EXPECT_TRUE(right.frame.contains(moved)) << moved.x << "," << moved.y;
     EXPECT_EQ(frame(windows, 1), untouched) << "the other window stays where it was";
+    workspace.window()->close();
+}
+
+TEST(WorkspaceX11Test, ARowShowsTheIconThatItsWindowSets) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+    test::TempDir home;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    auto x11 = X11Desktop::open();
+    ASSERT_TRUE(x11);
+    LinuxAccessTrust trust;
+    LinuxSystemVersion version;
+    DesktopServices services{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version,
+                             {"Lumaro"}};
+    QtMainLoop loop;
+    QtDisplaySource displays;
+    TestWindowProcess iconed(
+        {"--title", "With icon", "--at", "100,100", "--size", "500x300", "--icon", "1E90FF"});
+    TestWindowProcess plain({"--title", "Without icon", "--at", "100,500", "--size", "500x300"});
+    Workspace workspace(false, displays, &services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+
+    auto row = [&](TestWindowProcess& p) -> QWidget* {
+        return workspace.view()->findChild<QWidget*>(QString::fromStdString(
+            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
+    };
+    auto icon = [&](TestWindowProcess& p) -> QLabel* {
+        QWidget* r = row(p);
+        return r ? r->findChild<QLabel*>("icon") : nullptr;
+    };
+    // openbox writes its own default icon into the other window, as its window list shows it; should it
+    // do so only after the first scan, a later scan brings it.
+    ASSERT_TRUE(waitFor([&] { return icon(iconed) && icon(plain); }, 6));
+    const QImage shown = icon(iconed)->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // The window's own picture: its colour at the edge, the white square in the middle.
+    EXPECT_EQ(shown.pixel(1, 1), 0xFF1E90FFu);
+    EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), 0xFFFFFFFFu);
+    EXPECT_NE(icon(plain)->pixmap().toImage().pixel(1, 1), 0xFF1E90FFu);
     workspace.window()->close();
 }
 

@@ -417,6 +417,30 @@ TEST_F(X11DesktopTest, RunningAppsComeFromWindowOwnersWithBundleAndPath) {
     waitpid(quiet, nullptr, 0);
 }
 
+TEST_F(X11DesktopTest, IconsComeFromTheOwnersWindowInTheSizeThatSuitsTheEdge) {
+    TestWindowProcess iconed({"--icon", "1E90FF"});
+    // openbox writes its own icon into every window it manages that has none, so these bypass it.
+    TestWindowProcess plain({"--override"});
+    TestWindowProcess broken({"--override"});
+    // Any client may write anything into the property: an entry of no width is refused, not read.
+    ASSERT_TRUE(run({"xprop", "-id", std::to_string(broken.window()), "-f", "_NET_WM_ICON", "32c", "-set",
+                     "_NET_WM_ICON", "0,16,1,2,3"}));
+    const int32_t gone = 0x7ffffff0;
+    const auto icons = desktop->runningApps().icons({iconed.pid(), plain.pid(), broken.pid(), gone}, 30);
+    ASSERT_EQ(icons.size(), 1u) << "only the owner of a well-formed icon has one";
+    const IconImage& icon = icons.at(iconed.pid());
+    ASSERT_EQ(icon.width, 48) << "the smallest entry that reaches 30 pixels";
+    ASSERT_EQ(icon.height, 48);
+    ASSERT_EQ(icon.argb.size(), 48u * 48u);
+    EXPECT_EQ(icon.argb[0], 0xFF1E90FFu);
+    EXPECT_EQ(icon.argb[24 * 48 + 24], 0xFFFFFFFFu);
+
+    const auto small = desktop->runningApps().icons({iconed.pid()}, 16);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small.at(iconed.pid()).width, 16);
+    EXPECT_EQ(small.at(iconed.pid()).argb[0], 0xFF808080u);
+}
+
 TEST_F(X11DesktopTest, PointerInDesktopCoordinates) {
     TestWindowProcess process({});
     ASSERT_EQ(process.command("warp 2500 300"), "ok");

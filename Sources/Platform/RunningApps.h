@@ -1,16 +1,19 @@
 // The running applications, the frontmost one and notifications when another one becomes active.
 #pragma once
 
+#include "IconImage.h"
 #include "RunningApp.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace lumaro {
 
-/// apps(), app() and frontmost() may be called from any thread; subscriptions belong to the main thread.
+/// apps(), app(), frontmost() and icons() may be called from any thread; subscriptions belong to the main
+/// thread.
 class RunningApps {
 public:
     /// Called with the process id of the newly active application, nothing when no application is active.
@@ -23,6 +26,10 @@ public:
 
     /// The application with this process id; nothing when no such application runs.
     virtual std::optional<RunningApp> app(int32_t pid) const = 0;
+
+    /// The icons of the applications `pids`, each the one its windows offer that suits an edge of `edge`
+    /// pixels best; an application without an icon is left out.
+    virtual std::map<int32_t, IconImage> icons(const std::vector<int32_t>& pids, int edge) const = 0;
 
     /// The process id of the application whose window has the focus.
     virtual std::optional<int32_t> frontmost() const = 0;

@@ -118,6 +118,19 @@ void FakeDesktop::updateApp(int32_t pid, const std::function<void(RunningApp&)>&
         change(it->second);
 }
 
+void FakeDesktop::setIcon(int32_t pid, std::optional<IconImage> icon) {
+    std::lock_guard lock(mutex_);
+    if (icon)
+        icons_[pid] = std::move(*icon);
+    else
+        icons_.erase(pid);
+}
+
+std::vector<int32_t> FakeDesktop::iconRequests() const {
+    std::lock_guard lock(mutex_);
+    return iconRequests_;
+}
+
 void FakeDesktop::activate(std::optional<int32_t> pid) {
     std::vector<ActivationHandler> handlers;
     {
@@ -324,6 +337,17 @@ int FakeDesktop::appListReads() const {
 int FakeDesktop::appReads() const {
     std::lock_guard lock(mutex_);
     return appReads_;
+}
+
+std::map<int32_t, IconImage> FakeDesktop::icons(const std::vector<int32_t>& pids, int) const {
+    std::lock_guard lock(mutex_);
+    std::map<int32_t, IconImage> found;
+    for (int32_t pid : pids) {
+        iconRequests_.push_back(pid);
+        if (const auto it = icons_.find(pid); it != icons_.end())
+            found.emplace(pid, it->second);
+    }
+    return found;
 }
 
 std::optional<int32_t> FakeDesktop::frontmost() const {

@@ -66,6 +66,10 @@ public:
     void addApp(RunningApp app);
     void removeApp(int32_t pid);
     void updateApp(int32_t pid, const std::function<void(RunningApp&)>& change);
+    /// The icon the process's windows offer from now on; nothing: none.
+    void setIcon(int32_t pid, std::optional<IconImage> icon);
+    /// Every process asked for its icon, in the order asked.
+    std::vector<int32_t> iconRequests() const;
     /// Makes `pid` the frontmost application (nothing: none) and notifies the subscribers on this thread.
     void activate(std::optional<int32_t> pid);
 
@@ -84,6 +88,7 @@ public:
     // RunningApps
     std::vector<RunningApp> apps() const override;
     std::optional<RunningApp> app(int32_t pid) const override;
+    std::map<int32_t, IconImage> icons(const std::vector<int32_t>& pids, int edge) const override;
     std::optional<int32_t> frontmost() const override;
     int subscribe(ActivationHandler handler) override;
     void unsubscribe(int token) override;
@@ -115,6 +120,8 @@ private:
     mutable int appReads_ = 0;
     std::map<int32_t, RunningApp> apps_;
     std::optional<int32_t> frontmost_;
+    std::map<int32_t, IconImage> icons_;
+    mutable std::vector<int32_t> iconRequests_;
     std::map<int, ActivationHandler> handlers_;
     int nextToken_ = 1;
     std::optional<Point> pointer_;

@@ -3,6 +3,7 @@
 
 #include "Bundles/BundleRegistry.h"
 #include "Bundles/PlistBundleReader.h"
+#include "Core/AppIcon.h"
 #include "Core/Controller.h"
 #include "Core/Switches.h"
 #include "HomeFolder.h"
@@ -80,6 +81,8 @@ int runLumaro(int argc, char** argv) {
     // An accessory application: no main window, so closing the last window never ends it.
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName("Lumaro");
+    // Every window of ours carries it, so window lists and taskbars show Lumaro's own icon.
+    app.setWindowIcon(AppIcon::icon());
 
     if (const char* design = std::getenv("LUMARO_DESIGN")) {
         if (const auto failed = DesignSamples::renderSamples(design)) {

@@ -9,6 +9,7 @@
 #include "Overview/WindowRow.h"
 #include "Preview/ElidedLabel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace lumaro {
 
@@ -313,7 +316,12 @@ void Overview::redraw() {
 
     // Columns are built afresh only when what they show changed, so an open move menu survives a scan
     // that found the desktop unchanged.
-    Drawn drawn{screens, model_.windows(), model_.selected(), model_.busy(), model_.scope(), search()};
+    // An icon that a window set after it was first listed arrives with a later scan, windows unchanged.
+    std::vector<std::int32_t> iconed;
+    for (const auto& [pid, icon] : model_.icons)
+        iconed.push_back(pid);
+    Drawn drawn{screens,        model_.windows(), model_.selected(), model_.busy(),
+                model_.scope(), search(),         std::move(iconed)};
     const bool rebuilt = !drawn_ || *drawn_ != drawn;
     if (rebuilt) {
         drawn_ = std::move(drawn);
@@ -510,7 +518,7 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
     auto* layout = new QHBoxLayout(line);
     layout->setSpacing(9);
     layout->setContentsMargins(5, 0, 5, 0);
-    QWidget* picture = icon(w, 30);
+    QWidget* picture = icon(w, rowIcon);
     picture->setParent(line);
     layout->addWidget(picture);
     auto* texts = new QVBoxLayout;
@@ -564,7 +572,13 @@ QWidget* Overview::icon(const DeskWindow& w, int size) const {
         auto* picture = new QLabel;
         picture->setObjectName("icon");
         picture->setFixedSize(size, size);
-        picture->setPixmap(QPixmap::fromImage(found->second).scaled(size, size));
+        // Stretched to the square at the screen's pixel density, as the map stretches it too.
+        const qreal ratio = qApp->devicePixelRatio();
+        const int pixels = static_cast<int>(std::ceil(size * ratio));
+        QPixmap pixmap = QPixmap::fromImage(
+            found->second.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
         return picture;
     }
     auto* box = new QWidget;
@@ -582,7 +596,10 @@ void Overview::paintIcon(QPainter& painter, const DeskWindow& w, const QRectF& b
                          const OverviewColours& tone) const {
     const auto found = model_.icons.find(w.pid);
     if (found != model_.icons.end() && !found->second.isNull()) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(box, found->second);
+        painter.restore();
         return;
     }
     // The window symbol at 0.7 of the edge, centred.

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     QWidget* column(const DeskScreen& screen, int number);
     /// One window row; `current` is the display whose column lists it, nothing in the other entries.
     QWidget* row(const DeskWindow& window, const std::optional<std::string>& current);
+    /// The edge of a window row's icon, the largest icon the overview draws.
+    static constexpr int rowIcon = 30;
     /// The application icon of a window at an edge length.
     QWidget* icon(const DeskWindow& window, int size) const;
     /// Paints the same icon into `box`, for the map.
@@ -91,6 +94,8 @@ private:
         bool busy = false;
         WindowAccess scope;
         std::string search;
+        /// The processes whose icon the rows draw: an icon only ever arrives or goes, never changes.
+        std::vector<std::int32_t> iconed;
         friend bool operator==(const Drawn&, const Drawn&) = default;
     };
 

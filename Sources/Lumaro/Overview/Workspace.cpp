@@ -15,12 +15,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 namespace lumaro {
 
 namespace {
+
+/// The icon's pixels as an image; a null image when they do not fill its size.
+QImage image(const IconImage& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.argb.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height))
+        return {};
+    QImage picture(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y)
+        std::copy_n(icon.argb.data() + static_cast<std::size_t>(y) * icon.width, icon.width,
+                    reinterpret_cast<std::uint32_t*>(picture.scanLine(y)));
+    return picture;
+}
 
 /// The standard defaults suite, where the window's frame is kept.
 Defaults standard() {
@@ -237,12 +251,24 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
 }
 
 void Workspace::apply(const Snapshot& snapshot) {
-    // Icons of processes that still own windows; Linux's running-app list carries none of its own.
+    // Icons of the processes that own listed windows: kept from the last scan, else asked for in one go;
+    // a process without an icon stays out and is asked again next time.
     std::map<std::int32_t, QImage> icons;
+    std::vector<std::int32_t> missing;
     for (const DeskWindow& w : snapshot.windows) {
-        const auto found = model.icons.find(w.pid);
-        if (found != model.icons.end())
+        if (icons.contains(w.pid) || std::find(missing.begin(), missing.end(), w.pid) != missing.end())
+            continue;
+        if (const auto found = model.icons.find(w.pid); found != model.icons.end())
             icons.emplace(w.pid, found->second);
+        else
+            missing.push_back(w.pid);
+    }
+    if (desktop_ && !missing.empty()) {
+        // The rows' edge on this screen's pixels; the map's smaller tiles scale the same image down.
+        const int edge = static_cast<int>(std::ceil(Overview::rowIcon * qApp->devicePixelRatio()));
+        for (const auto& [pid, icon] : desktop_->apps.icons(missing, edge))
+            if (QImage picture = image(icon); !picture.isNull())
+                icons.emplace(pid, std::move(picture));
     }
     model.icons = std::move(icons);
     model.setScope(snapshot.access);

@@ -123,6 +123,8 @@ std::optional<std::string> DesignSamples::renderOverview(const std::string& fold
     DesktopModel model;
     model.setScreens(screens());
     model.setWindows(windows());
+    // No icons: Linux has none of the application files whose icons the sample apps would show, so their
+    // rows show the window symbol, as for any application without an icon.
     struct Variant {
         std::string name;
         std::optional<std::string> selected;

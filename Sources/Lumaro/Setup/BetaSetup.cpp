@@ -1,10 +1,9 @@
 // The agents and display setup window's view: the AI display picker and one row per agent CLI.
 #include "Setup/BetaSetup.h"
 
-#include "Menu/LineSymbol.h"
+#include "Core/AppIcon.h"
 #include "Setup/SetupWidgets.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +13,8 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace lumaro {
 
@@ -137,21 +138,15 @@ void BetaSetup::body() {
     root->setContentsMargins(24, 24, 24, 24);
 
     auto* header = new QHBoxLayout;
-    QLabel* icon = nullptr;
-    const QIcon application = QApplication::windowIcon();
-    if (!application.isNull()) {
-        icon = new QLabel(page_);
-        icon->setPixmap(application.pixmap(52, 52));
-    }
-    if (icon) {
-        icon->setFixedSize(52, 52);
-        header->addWidget(icon);
-    } else {
-        auto* mark = new LineSymbol(LineSymbol::Shape::window, 40, page_);
-        mark->setFixedSize(52, 52);
-        mark->setStyleSheet(SetupWidgets::colourSheet(tone.accent));
-        header->addWidget(mark);
-    }
+    auto* icon = new QLabel(page_);
+    icon->setObjectName("appIcon");
+    icon->setFixedSize(52, 52);
+    // Drawn for the exact size, sharper than any stored size scaled.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture = QPixmap::fromImage(AppIcon::image(static_cast<int>(std::ceil(52 * ratio))));
+    picture.setDevicePixelRatio(ratio);
+    icon->setPixmap(picture);
+    header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto* product = SetupWidgets::plain("Lumaro", page_);

@@ -1,6 +1,8 @@
 // The X requests behind the window list, the accessibility stand-in, activation and the pointer.
 #include "X11/X11Connection.h"
 
+#include "X11/NetWmIcon.h"
+
 #include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -583,6 +586,67 @@ AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) co
     if (!origin)
         return origin.error();
     return state_->interpret(batch, asks, *origin);
+}
+
+AccessResult<std::vector<std::optional<IconImage>>>
+X11Connection::icons(const std::vector<std::vector<uint32_t>>& groups, int edge, Deadline deadline) const {
+    const std::lock_guard lock(state_->io);
+    const State& s = *state_;
+    xcb_connection_t* c = s.c;
+    std::vector<std::optional<IconImage>> found(groups.size());
+    // First only the lengths, for every window at once: most windows have no icon, and the pixels of
+    // the others are fetched for one window an application.
+    std::vector<std::vector<uint32_t>> lengths(groups.size());
+    {
+        Batch batch(c, deadline);
+        std::vector<std::vector<unsigned int>> asks(groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (uint32_t w : groups[g])
+                asks[g].push_back(batch.add(
+                    xcb_get_property(c, 0, w, s.ewmh._NET_WM_ICON, XCB_ATOM_CARDINAL, 0, 0).sequence));
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (unsigned int ask : asks[g]) {
+                const auto got = batch.take<xcb_get_property_reply_t>(ask);
+                if (got.late)
+                    return timedOut();
+                const bool usable =
+                    got.reply && got.reply->type == XCB_ATOM_CARDINAL && got.reply->format == 32;
+                lengths[g].push_back(usable ? got.reply->bytes_after / 4 : 0);
+            }
+    }
+    // Then the pixels of the first window with an icon; a malformed icon hands over to the next window.
+    std::vector<std::size_t> next(groups.size(), 0);
+    for (int round = 0; round < 3; ++round) {
+        Batch batch(c, deadline);
+        std::vector<std::pair<std::size_t, unsigned int>> asks;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (found[g])
+                continue;
+            while (next[g] < groups[g].size() && lengths[g][next[g]] == 0)
+                ++next[g];
+            if (next[g] == groups[g].size())
+                continue;
+            const uint32_t length = std::min(lengths[g][next[g]], NetWmIcon::readLimit);
+            asks.emplace_back(g, batch.add(xcb_get_property(c, 0, groups[g][next[g]], s.ewmh._NET_WM_ICON,
+                                                            XCB_ATOM_CARDINAL, 0, length)
+                                               .sequence));
+            ++next[g];
+        }
+        if (asks.empty())
+            break;
+        for (const auto& [g, ask] : asks) {
+            const auto got = batch.take<xcb_get_property_reply_t>(ask);
+            if (got.late)
+                return timedOut();
+            if (!got.reply || got.reply->type != XCB_ATOM_CARDINAL || got.reply->format != 32)
+                continue; // gone or changed since its length was read
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(got.reply.get()));
+            const std::span<const uint32_t> values(
+                data, static_cast<std::size_t>(xcb_get_property_value_length(got.reply.get())) / 4);
+            found[g] = NetWmIcon::choose(values, got.reply->bytes_after == 0, edge);
+        }
+    }
+    return found;
 }
 
 AccessResult<bool> X11Connection::clickThrough(uint32_t id, Deadline deadline) const {

@@ -4,6 +4,7 @@
 
 #include "AccessError.h"
 #include "AccessResult.h"
+#include "IconImage.h"
 #include "Point.h"
 #include "Size.h"
 #include "X11/X11Window.h"
@@ -40,6 +41,11 @@ public:
 
     /// One window; invalidElement when it does not exist.
     AccessResult<X11Window> window(uint32_t id, Deadline deadline) const;
+
+    /// For each group of windows (one application's, the preferred first) the icon of the first window
+    /// that has a well-formed one, chosen for an edge of `edge` pixels; nothing for a group without.
+    AccessResult<std::vector<std::optional<IconImage>>>
+    icons(const std::vector<std::vector<uint32_t>>& groups, int edge, Deadline deadline) const;
 
     /// Clicks on the window reach what lies behind it: it bypasses the window manager and its input
     /// shape is empty.

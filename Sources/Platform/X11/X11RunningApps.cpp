@@ -120,6 +120,36 @@ std::optional<RunningApp> X11RunningApps::app(int32_t pid) const {
     return std::move(list.front());
 }
 
+std::map<int32_t, IconImage> X11RunningApps::icons(const std::vector<int32_t>& pids, int edge) const {
+    const auto deadline = X11Connection::after(queryTimeout);
+    std::map<int32_t, IconImage> result;
+    if (pids.empty())
+        return result;
+    const auto stack = connection_.stack(deadline);
+    if (!stack)
+        return result;
+    // The application's taskbar windows first: a dialog or a menu may carry another icon or none.
+    std::map<int32_t, std::vector<uint32_t>> windowsOf;
+    for (const bool regular : {true, false})
+        for (const X11Window& w : *stack)
+            if (w.pid && regularWindow(w) == regular)
+                windowsOf[*w.pid].push_back(w.id);
+    std::vector<int32_t> asked;
+    std::vector<std::vector<uint32_t>> groups;
+    for (int32_t pid : pids)
+        if (const auto it = windowsOf.find(pid); it != windowsOf.end()) {
+            asked.push_back(pid);
+            groups.push_back(it->second);
+        }
+    const auto found = connection_.icons(groups, edge, deadline);
+    if (!found)
+        return result;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if ((*found)[i])
+            result.emplace(asked[i], std::move(*(*found)[i]));
+    return result;
+}
+
 std::optional<int32_t> X11RunningApps::frontmost() const {
     const auto deadline = X11Connection::after(queryTimeout);
     const auto active = connection_.activeWindow(deadline);

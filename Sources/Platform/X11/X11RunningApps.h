@@ -22,6 +22,7 @@ public:
 
     std::vector<RunningApp> apps() const override;
     std::optional<RunningApp> app(int32_t pid) const override;
+    std::map<int32_t, IconImage> icons(const std::vector<int32_t>& pids, int edge) const override;
     std::optional<int32_t> frontmost() const override;
     int subscribe(ActivationHandler handler) override;
     void unsubscribe(int token) override;
