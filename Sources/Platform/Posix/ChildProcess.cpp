@@ -1,6 +1,7 @@
 // A program of ours started directly in a process group of its own and tracked by a pidfd until reaped.
 #include "Posix/ChildProcess.h"
 
+#include "Posix/CStringList.h"
 #include "Posix/SpawnSetup.h"
 
 #include <cerrno>
@@ -24,16 +25,12 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& 
 
     std::vector<std::string> text{program.string()};
     text.insert(text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(text.size() + 1);
-    for (auto& argument : text)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const CStringList argv(std::move(text));
 
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec as its result.
     if (const int result =
-            posix_spawn(&pid, text[0].c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+            posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
         result != 0) {
         error = result;
         return nullptr;

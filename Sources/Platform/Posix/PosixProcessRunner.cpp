@@ -1,6 +1,7 @@
 // Runs a child in a process group of its own, tracked by pidfd, with its output read under a time limit.
 #include "Posix/PosixProcessRunner.h"
 
+#include "Posix/CStringList.h"
 #include "Posix/SpawnSetup.h"
 
 #include <algorithm>
@@ -145,11 +146,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
     const std::string program = request.executable.string();
     std::vector<std::string> argumentText{program};
     argumentText.insert(argumentText.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(argumentText.size() + 1);
-    for (auto& argument : argumentText)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const CStringList argv(std::move(argumentText));
     std::vector<std::string> environmentText;
     environmentText.reserve(request.environment.size());
     for (const auto& [name, value] : request.environment) {
@@ -158,11 +155,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
         entry += value;
         environmentText.push_back(std::move(entry));
     }
-    std::vector<char*> envp;
-    envp.reserve(environmentText.size() + 1);
-    for (auto& entry : environmentText)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const CStringList envp(std::move(environmentText));
 
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec as its result, so a missing program is a launch failure.
