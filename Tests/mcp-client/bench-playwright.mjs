@@ -1,7 +1,7 @@
 // Benchmark: the median time from a start_playwright request to its reply over N runs (5 by default),
 // through LumaroMCP and the built Lumaro, with a real Chromium (see staged-desk.mjs). Each run stops its
-// browser before the next. Usage (under Tests/x11-desktop): node bench-playwright.mjs <LumaroMCP>
-// <lumaro-testwindow> [runs]
+// browser before the next. scripts/bench runs it once a round; by hand (under Tests/x11-desktop):
+// node bench-playwright.mjs <LumaroMCP> <lumaro-testwindow> [runs]
 import { Client, StdioClientTransport } from "./mcp-sdk.mjs";
 import { call, Desk } from "./staged-desk.mjs";
 
