@@ -73,7 +73,7 @@ Result<FileDescriptor> AppChannel::channel(const std::string& op) {
     // started by hand.
     if (context_.check || op == "close" || op == "stopPlaywright")
         return Failure::unavailable();
-    if (context_.app.extension() != ".app")
+    if (!context_.inBundle())
         return Failure::unavailable();
     if (!starter_.running() && !starter_.start())
         return Failure::unavailable();

@@ -68,7 +68,7 @@ namespace {
 } // namespace
 
 bool BundleStarter::start() {
-    const std::string program = (bundle_ / "Contents" / "MacOS" / "Lumaro").string();
+    const std::string program = bundle_ + "/Contents/MacOS/Lumaro";
     // The application outlives us: an intermediate child spawns it and exits at once, so the
     // application is reparented and never becomes our zombie.
     const pid_t child = ::fork();

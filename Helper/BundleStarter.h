@@ -3,21 +3,21 @@
 
 #include "AppStarter.h"
 
-#include <filesystem>
+#include <string>
 
 namespace lumaro::mcp {
 
 class BundleStarter : public AppStarter {
 public:
-    BundleStarter(std::filesystem::path bundle, std::filesystem::path lockPath)
+    BundleStarter(std::string bundle, std::string lockPath)
         : bundle_(std::move(bundle)), lockPath_(std::move(lockPath)) {}
 
     bool running() const override;
     bool start() override;
 
 private:
-    std::filesystem::path bundle_;
-    std::filesystem::path lockPath_;
+    std::string bundle_;
+    std::string lockPath_;
 };
 
 } // namespace lumaro::mcp

@@ -2,8 +2,6 @@
 // lives.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,24 +17,27 @@ struct ConnectorContext {
     /// "--check" was given: talk to the application's bridge check socket and never start anything.
     bool check = false;
     /// ~/Library/Application Support/Lumaro; empty when there is no home folder.
-    std::filesystem::path base;
+    std::string base;
     /// base + "app.sock" or "check.sock"; empty when there is no home folder.
     std::string socketPath;
     /// The application's instance lock for the same mode: base + "app.lock" or "check.lock".
-    std::filesystem::path lockPath;
+    std::string lockPath;
     /// The application bundle: three levels above the resolved executable.
-    std::filesystem::path app;
+    std::string app;
 
     /// The command line is `--agent codex|claude-code`, optionally with "--check" later on.
     static bool accepts(const std::vector<std::string>& args);
 
-    /// Derives every value from accepted arguments, the home folder, the resolved executable and a session.
-    static ConnectorContext make(std::vector<std::string> args,
-                                 const std::optional<std::filesystem::path>& home,
-                                 const std::filesystem::path& executable, std::string session);
+    /// Derives every value from accepted arguments, the home folder ("" when there is none), the resolved
+    /// executable and a session.
+    static ConnectorContext make(std::vector<std::string> args, const std::string& home,
+                                 const std::string& executable, std::string session);
 
     /// The running program's own file with every symbolic link resolved (falls back to the first argument).
-    static std::filesystem::path executable(const std::vector<std::string>& args);
+    static std::string executable(const std::vector<std::string>& args);
+
+    /// `app` is a "*.app" folder, so the connector lives in a bundle that can be started.
+    bool inBundle() const;
 };
 
 } // namespace lumaro::mcp

@@ -86,7 +86,7 @@ std::optional<json> McpServer::reply(std::string_view line) {
         json list = json::array();
         for (const auto& tool : tools_)
             list.push_back(tool.schema());
-        answer["result"] = {{"tools", list}};
+        answer["result"] = {{"tools", std::move(list)}};
     } else if (method == "tools/call" && initialized_) {
         answer["result"] = result(params);
     } else {

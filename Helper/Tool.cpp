@@ -24,14 +24,14 @@ json Tool::schema() const {
         }
     }
     // The test browser may start without a page, so its url is optional.
-    const json required = op == "playwright" ? json::array() : json(fields);
+    json required = op == "playwright" ? json::array() : json(fields);
     return {
         {"name", name},
         {"description", description},
         {"inputSchema",
          {{"type", "object"},
-          {"properties", properties},
-          {"required", required},
+          {"properties", std::move(properties)},
+          {"required", std::move(required)},
           {"additionalProperties", false}}},
     };
 }

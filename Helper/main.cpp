@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         return 64;
     try {
         const auto executable = ConnectorContext::executable(args);
-        const auto context = ConnectorContext::make(std::move(args), lumaro::HomeFolder::current(),
-                                                    executable, newSessionId());
+        const auto context =
+            ConnectorContext::make(std::move(args), lumaro::HomeFolder::path(), executable, newSessionId());
         // A closed standard output or socket must be a write error, not the end of the process.
         std::signal(SIGPIPE, SIG_IGN);
         BundleStarter starter(context.app, context.lockPath);

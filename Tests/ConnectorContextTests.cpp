@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -40,8 +41,8 @@ TEST(ConnectorContext, DerivesPathsFromHomeModeAndExecutable) {
          support + "/app.lock"},
     };
     for (const auto& row : rows) {
-        const auto c = ConnectorContext::make(row.args, std::filesystem::path("/home/ada"),
-                                              "/opt/Lumaro.app/Contents/Helpers/LumaroMCP", "S");
+        const auto c =
+            ConnectorContext::make(row.args, "/home/ada", "/opt/Lumaro.app/Contents/Helpers/LumaroMCP", "S");
         EXPECT_EQ(c.agent, row.args[2]) << row.name;
         EXPECT_EQ(c.check, row.check) << row.name;
         EXPECT_EQ(c.base, support) << row.name;
@@ -54,14 +55,31 @@ TEST(ConnectorContext, DerivesPathsFromHomeModeAndExecutable) {
 }
 
 TEST(ConnectorContext, HasNoSocketWithoutAHome) {
-    const auto c =
-        ConnectorContext::make({"LumaroMCP", "--agent", "codex"}, std::nullopt, "/x/a/b/LumaroMCP", "S");
+    const auto c = ConnectorContext::make({"LumaroMCP", "--agent", "codex"}, "", "/x/a/b/LumaroMCP", "S");
     EXPECT_EQ(c.socketPath, "");
     EXPECT_EQ(c.lockPath, "");
 }
 
+TEST(ConnectorContext, StartsOnlyABundleThreeLevelsUp) {
+    const std::vector<std::tuple<const char*, const char*, const char*, bool>> rows = {
+        {"bundle", "/opt/Lumaro.app/Contents/Helpers/LumaroMCP", "/opt/Lumaro.app", true},
+        {"dotted name", "/opt/Lumaro.1.app/Contents/Helpers/LumaroMCP", "/opt/Lumaro.1.app", true},
+        {"other extension", "/opt/Lumaro.apps/Contents/Helpers/LumaroMCP", "/opt/Lumaro.apps", false},
+        {"hidden folder", "/opt/.app/Contents/Helpers/LumaroMCP", "/opt/.app", false},
+        {"loose", "/home/ada/bin/LumaroMCP", "/home", false},
+        {"near the root", "/bin/LumaroMCP", "/", false},
+        {"unresolved", "", "", false},
+    };
+    for (const auto& [name, executable, app, inBundle] : rows) {
+        const auto c =
+            ConnectorContext::make({"LumaroMCP", "--agent", "codex"}, "/home/ada", executable, "S");
+        EXPECT_EQ(c.app, app) << name;
+        EXPECT_EQ(c.inBundle(), inBundle) << name;
+    }
+}
+
 TEST(ConnectorContext, ResolvesTheRunningExecutable) {
-    const auto self = ConnectorContext::executable({"whatever"});
+    const std::filesystem::path self = ConnectorContext::executable({"whatever"});
     EXPECT_TRUE(self.is_absolute());
     EXPECT_EQ(self.filename(), "ConnectorContextTests");
     EXPECT_EQ(std::filesystem::canonical(self), self) << "symbolic links are resolved";

@@ -11,8 +11,15 @@
 namespace lumaro {
 
 std::optional<std::filesystem::path> HomeFolder::current() {
+    auto home = path();
+    if (home.empty())
+        return std::nullopt;
+    return std::filesystem::path(std::move(home));
+}
+
+std::string HomeFolder::path() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::filesystem::path(home);
+        return home;
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
@@ -21,13 +28,8 @@ std::optional<std::filesystem::path> HomeFolder::current() {
            buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
     if (!found || !found->pw_dir || found->pw_dir[0] != '/')
-        return std::nullopt;
-    return std::filesystem::path(found->pw_dir);
-}
-
-std::string HomeFolder::path() {
-    const auto home = current();
-    return home ? home->string() : "";
+        return {};
+    return found->pw_dir;
 }
 
 std::string HomeFolder::support() {

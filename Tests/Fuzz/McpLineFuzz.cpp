@@ -19,7 +19,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto context = lumaro::mcp::ConnectorContext::make(
-        {"LumaroMCP", "--agent", "codex", "--check"}, std::filesystem::path("/nonexistent/lumaro-fuzz"),
+        {"LumaroMCP", "--agent", "codex", "--check"}, "/nonexistent/lumaro-fuzz",
         "/nonexistent/Lumaro.app/Contents/Helpers/LumaroMCP", "00000000-0000-4000-8000-000000000000");
     NoStarter starter;
     lumaro::mcp::AppChannel channel(context, starter);

@@ -1,7 +1,8 @@
 /* The measuring side of the benchmark, kept in C so that its own cost is small against what it measures.
  *   bench-driver spawn ROUNDS PROGRAM [ARGS...] -- PROGRAM [ARGS...]
  *     starts each program in turn, sends initialize and tools/list on its standard input and prints
- *     "a|b MICROSECONDS PEAK_RSS_KB" from the start to the tools/list reply.
+ *     "a|b MICROSECONDS PEAK_RSS_KB": the time from the start to the tools/list reply, and the program's
+ *     own peak resident set (its VmHWM as it ends, read while it is held at its exit).
  *   bench-driver ask PATH_A PATH_B LINE ROUNDS SECONDS
  *     alternates one-shot requests (connect, LINE, read to the end) on two Unix sockets and prints
  *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed. */
@@ -13,7 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -33,6 +34,44 @@ static const char* requests =
     "\"capabilities\":{},\"clientInfo\":{\"name\":\"bench\",\"version\":\"1\"}}}\n"
     "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
     "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n";
+
+/* VmHWM of a living process in kB, or -1. */
+static long peakKb(pid_t pid) {
+    char path[64], text[4096];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const char* at = strstr(text, "VmHWM:");
+    return at ? atol(at + 6) : -1;
+}
+
+/* Reaps a program on its way out (`traced`: attached to stop at its exit) and returns its peak, read at
+ * that stop before its memory goes; without the stop, the peak `sofar` stands. The rusage of wait4 cannot
+ * tell it: a child started with posix_spawn shares our memory until exec and keeps our own peak as its
+ * ru_maxrss. */
+static long reap(pid_t pid, int traced, long sofar) {
+    long kb = sofar;
+    int status;
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        const int event = status >> 16;
+        if (traced && event == PTRACE_EVENT_EXIT) {
+            const long atExit = peakKb(pid);
+            if (atExit > kb)
+                kb = atExit;
+            ptrace(PTRACE_DETACH, pid, 0, 0);
+        } else {
+            /* Any other stop: let it go on, with the signal it stopped for. */
+            ptrace(PTRACE_CONT, pid, 0, (void*)(long)(event ? 0 : WSTOPSIG(status)));
+        }
+    }
+    return kb;
+}
 
 /* One start of `argv`: microseconds to the tools/list reply, or -1; the peak RSS in `kb`. */
 static double spawnOnce(char** argv, long* kb) {
@@ -77,12 +116,12 @@ static double spawnOnce(char** argv, long* kb) {
             }
         }
     }
+    /* Attached only now, so that tracing costs the timed part nothing; the program waits for more input. */
+    const long sofar = peakKb(pid);
+    const int traced = ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACEEXIT) == 0;
     close(in[1]);
     close(out[0]);
-    struct rusage usage;
-    int status;
-    if (wait4(pid, &status, 0, &usage) == pid)
-        *kb = usage.ru_maxrss;
+    *kb = reap(pid, traced, sofar);
     return elapsed;
 }
 

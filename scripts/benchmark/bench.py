@@ -219,6 +219,7 @@ class Bench:
             sys.exit("bench: the connector did not answer tools/list")
         self.row("connector spawn -> tools/list, median", statistics.median(x[0] for x in a) / 1000,
                  statistics.median(x[0] for x in b) / 1000, "ms", "<= 1.2x", lambda v, r: r <= 1.2)
+        # Each program's own VmHWM as it ends (bench-driver reads it at the program's exit stop).
         self.row("connector peak RSS", max(x[1] for x in a) / 1024, max(x[1] for x in b) / 1024, "MB",
                  "<= 1.5 MB", lambda v, r: v <= 1.5)
 
