@@ -510,6 +510,21 @@ TEST_F(InventoryTest, PlaceNewGivesUpAfterSeventeenChecks) {
     EXPECT_NEAR(f.loop.now() - start, 16 * Inventory::confirmationInterval, 1e-9);
 }
 
+TEST_F(InventoryTest, PlaceNewStopsConfirmingAWindowThatClosed) {
+    f.desktop.add({.pid = 1, .number = 10, .frame = {100, 100, 400, 300}});
+    f.desktop.add({.pid = 1, .number = 11, .frame = {700, 100, 400, 300}});
+    f.desktop.failWrite(10, AccessAttribute::position, {AccessError::Kind::cannotComplete, "late"});
+    int reads = 0;
+    f.desktop.onServerList([&] {
+        if (++reads == 4) // closed before the second check
+            f.desktop.remove(10);
+    });
+    const double start = f.loop.now();
+    EXPECT_EQ(place(10), false);
+    EXPECT_EQ(reads, 4) << "no check after the one that found it gone";
+    EXPECT_NEAR(f.loop.now() - start, Inventory::confirmationInterval, 1e-9);
+}
+
 TEST_F(InventoryTest, PlaceNewFailsOnOtherWriteErrorsAndOnCancellationDuringTheConfirmation) {
     f.desktop.add({.pid = 1, .number = 10, .frame = {100, 100, 400, 300}});
     f.desktop.failWrite(10, AccessAttribute::position, {AccessError::Kind::illegalArgument, "no"});

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -46,6 +47,9 @@ const char* usage =
     "  activate ID         ask the window manager to focus the window; \"ok\"\n"
     "  warp X Y            move the pointer to root coordinates; \"ok\"\n"
     "  frame ID            the window manager's frame of the window in root coordinates: \"X Y W H\"\n"
+    "  moved ID X MS       waits at most MS milliseconds until the frame's left edge is at X or beyond:\n"
+    "                      the CLOCK_MONOTONIC seconds when it was seen there, else \"late\"\n"
+    "  listed              the CLOCK_MONOTONIC seconds when every window was mapped and listed\n"
     "  grab MS             hold the server for MS milliseconds: \"grabbed\", later \"released\"\n";
 
 struct WindowPlan {
@@ -66,6 +70,12 @@ struct WindowPlan {
 
 /// Keep running after standard input closes.
 bool stay = false;
+
+double monotonic() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "lumaro-testwindow: %s\n%s", message.c_str(), usage);
@@ -347,19 +357,27 @@ void sync(Display& d) {
     std::free(xcb_get_input_focus_reply(d.c(), xcb_get_input_focus(d.c()), nullptr));
 }
 
-// The root's child that holds the window: the window manager's frame, or the window itself.
-std::string frameOf(Display& d, xcb_window_t w) {
+// The root's child that holds the window: the window manager's frame, or the window itself; 0 when gone.
+xcb_window_t topLevelOf(Display& d, xcb_window_t w) {
     xcb_connection_t* c = d.c();
     for (int level = 0; level < 16; ++level) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
         if (!tree)
-            return "error";
+            return 0;
         const xcb_window_t parent = tree->parent;
         std::free(tree);
         if (parent == d.screen()->root)
             break;
         w = parent;
     }
+    return w;
+}
+
+std::string frameOf(Display& d, xcb_window_t w) {
+    xcb_connection_t* c = d.c();
+    w = topLevelOf(d, w);
+    if (!w)
+        return "error";
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     if (!g)
         return "error";
@@ -375,7 +393,50 @@ void answer(const std::string& line) {
     std::fflush(stdout);
 }
 
-void command(Display& d, const std::string& line) {
+// Waits for the frame to reach `x` from its configure reports, so the time is the report's own and no
+// polling interval adds to it.
+std::string awaitMove(Display& d, xcb_window_t w, long x, long ms) {
+    xcb_connection_t* c = d.c();
+    const xcb_window_t frame = topLevelOf(d, w);
+    if (!frame)
+        return "error";
+    // Selected before the frame is read, so a move after the read is always reported.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
+    if (!g)
+        return "error";
+    const double readAt = monotonic();
+    const bool there = g->x >= x;
+    std::free(g);
+    char line[64];
+    if (there) {
+        std::snprintf(line, sizeof line, "%.6f", readAt);
+        return line;
+    }
+    const double end = monotonic() + static_cast<double>(ms) / 1000;
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const double at = monotonic();
+            const bool moved = (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+                               reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == frame &&
+                               reinterpret_cast<xcb_configure_notify_event_t*>(event)->x >= x;
+            std::free(event);
+            if (moved) {
+                std::snprintf(line, sizeof line, "%.6f", at);
+                return line;
+            }
+        }
+        const double left = end - monotonic();
+        if (left <= 0 || xcb_connection_has_error(c))
+            return "late";
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+    }
+}
+
+// `listedAt`: when every window was mapped and listed by the window manager.
+void command(Display& d, const std::string& line, double listedAt) {
     unsigned long a = 0;
     long x = 0, y = 0;
     if (std::sscanf(line.c_str(), "iconify %lu", &a) == 1) {
@@ -393,6 +454,12 @@ void command(Display& d, const std::string& line) {
         answer("ok");
     } else if (std::sscanf(line.c_str(), "frame %lu", &a) == 1) {
         answer(frameOf(d, static_cast<xcb_window_t>(a)));
+    } else if (std::sscanf(line.c_str(), "moved %lu %ld %ld", &a, &x, &y) == 3) {
+        answer(awaitMove(d, static_cast<xcb_window_t>(a), x, y));
+    } else if (line == "listed") {
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%.6f", listedAt);
+        answer(stamp);
     } else if (std::sscanf(line.c_str(), "grab %lu", &a) == 1) {
         xcb_grab_server(d.c());
         sync(d);
@@ -433,6 +500,7 @@ int main(int argc, char** argv) {
             framed.push_back(windows.back());
     }
     awaitMapped(d, windows, framed);
+    const double listedAt = monotonic();
     for (xcb_window_t w : windows)
         std::printf("%u\n", w);
     std::fflush(stdout);
@@ -457,7 +525,7 @@ int main(int argc, char** argv) {
             if (n > 0)
                 pending.append(buffer, static_cast<std::size_t>(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                command(d, pending.substr(0, end));
+                command(d, pending.substr(0, end), listedAt);
                 pending.erase(0, end + 1);
             }
         }

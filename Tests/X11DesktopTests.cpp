@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 namespace lumaro {
 namespace {
@@ -221,6 +222,46 @@ TEST_F(X11DesktopTest, MovesWriteTheOuterFrameAndBothSourcesFollow) {
         EXPECT_EQ(managerFrame(process, window), expected);
         before = expected;
     }
+}
+
+TEST_F(X11DesktopTest, AMoveWaitsForTheWindowManagerWithinItsBound) {
+    const char* manager = std::getenv("LUMARO_X11_WM_PID");
+    ASSERT_NE(manager, nullptr) << "x11-desktop names its window manager";
+    const pid_t wm = static_cast<pid_t>(std::stol(manager));
+    TestWindowProcess process({"--size", "400x300", "--at", "100,100"});
+    const int32_t pid = process.pid();
+    const uint32_t window = process.window();
+    const Rect before = managerFrame(process, window);
+    // The window manager is paused, so the request stays unanswered until it resumes.
+    struct Paused {
+        pid_t pid;
+        ~Paused() { kill(pid, SIGCONT); }
+    } paused{wm};
+    ASSERT_EQ(kill(wm, SIGSTOP), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto unanswered =
+        desktop->accessibility().write({pid, window, 0.3}, AccessAttribute::position, Point{2200, 150});
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(unanswered);
+    EXPECT_EQ(unanswered->kind, AccessError::Kind::cannotComplete);
+    EXPECT_LT(elapsed, 1.0) << "bounded by the element's 0.3 s";
+    EXPECT_EQ(managerFrame(process, window), before);
+
+    // Resumed while a second write waits: the first request lands first, which is a change but not the
+    // frame asked for, so the write goes on waiting until the second one lands.
+    std::optional<AccessError> late = AccessError{AccessError::Kind::failure, "not run"};
+    std::thread writer([&] {
+        late =
+            desktop->accessibility().write({pid, window, 5.0}, AccessAttribute::position, Point{2400, 200});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the wait is under way meanwhile
+    kill(wm, SIGCONT);
+    writer.join();
+    EXPECT_EQ(late, std::nullopt);
+    const Rect expected{2400, 200, before.width, before.height};
+    EXPECT_EQ(managerFrame(process, window), expected) << "the write has landed when it returns";
+    EXPECT_EQ(accessFrame(pid, window), expected);
 }
 
 TEST_F(X11DesktopTest, LayerAndOnScreenFollowTypeStateAndOpacity) {

@@ -155,8 +155,8 @@ def ok(samples):
 
 
 class Bench:
-    def __init__(self, build, tools, rounds):
-        self.build, self.tools, self.rounds = build, tools, rounds
+    def __init__(self, build, tools, rounds, only=None):
+        self.build, self.tools, self.rounds, self.only = build, tools, rounds, only
         self.rows = []
         self.home = tempfile.mkdtemp(prefix="lumaro-bench-")
         self.testwindow = os.path.join(build, "Tests", "lumaro-testwindow")
@@ -257,24 +257,37 @@ class Bench:
                              check=True).stdout.split()
         return float(out[1]) / 1e6
 
+    def trial(self, open_at):
+        """Opens a test-app window at about `open_at` (monotonic seconds). Returns its latency, when it moved
+        (nothing when it did not) and how long its program took until the window was listed."""
+        time.sleep(max(0.0, open_at - time.monotonic()))
+        begun = time.monotonic()
+        window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
+        # Both ends come from the window's own program: when the window manager had listed it, and the
+        # configure report that showed its frame on the AI display, so no polling interval adds to the figure.
+        start = float(window.command("listed"))
+        answer = window.command(f"moved {window.ids[0]} 1920 5000")
+        window.close()
+        moved = None if answer == "late" else float(answer)
+        # A window that is not routed within 5 s counts as 5 s.
+        return (5.0 if moved is None else moved - start), moved, start - begun
+
     def routing(self, label, trials):
+        """Windows appear at evenly spread points of the watcher's cycle (in a shuffled order), so the median
+        of a few trials is the median of windows appearing at any moment. The cycle is followed from the last
+        move: that poll ends right after it, the next begins a pause later."""
+        period = INTERVAL + 0.002  # the pause plus an idle poll's own few milliseconds
+        phases = [(i + 0.5) / trials for i in range(trials)]
+        random.Random(trials).shuffle(phases)
+        _, moved, lead = self.trial(time.monotonic())
         latencies = []
-        phases = random.Random(trials)
-        for _ in range(trials):
-            # Each window appears at a random point of the watcher's poll.
-            time.sleep(0.3 + phases.uniform(0, INTERVAL))
-            window = Windows(self.emulator, 1, title="Emulator", at="200,200", size="400x300")
-            start = time.monotonic()
-            moved = None
-            while time.monotonic() - start < 5:
-                x = int(window.command("frame " + window.ids[0]).split()[0])
-                if x >= 1920:
-                    moved = time.monotonic() - start
-                    break
-                time.sleep(0.002)
-            window.close()
-            # A window that is not routed within 5 s counts as 5 s.
-            latencies.append(5.0 if moved is None else moved)
+        for phase in phases:
+            base = moved if moved is not None else time.monotonic()
+            open_at = base + 0.003 + INTERVAL + phase * period - lead
+            while open_at < time.monotonic() + 0.01:
+                open_at += period
+            latency, moved, lead = self.trial(open_at)
+            latencies.append(latency)
         floor = INTERVAL / 2 + self.list_floor()
         self.row(f"routing latency of a new test-app window, {label}, median",
                  statistics.median(latencies) * 1000, floor * 1000, "ms", "<= 300 ms with 500",
@@ -394,29 +407,48 @@ class Bench:
         self.row("start_playwright request -> reply, median", statistics.median(a), statistics.median(b), "ms",
                  "none set (floor: Chromium's own start + 1.2 s of checks)", lambda v, r: True)
 
+    def wanted(self, group):
+        return self.only is None or self.only == group
+
     def run(self):
         print(f"Lumaro benchmark: build {self.build}, display {os.environ.get('DISPLAY')}", flush=True)
         self.settle(3)
-        self.connector()
-        self.status()
-        self.idle("0 other windows")
-        ten = Windows(self.testwindow, 10)
-        self.settle(6)
-        self.routing("10 other windows", self.rounds * 4)
-        ten.close()
-        self.settle(1)
-        hundred = self.burst(100)
-        more = Windows(self.testwindow, 100, title="More", at="600,300")
-        self.settle(NEWWINDOW_SETTLE)
-        self.idle("200 other windows")
-        rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
-        self.settle(NEWWINDOW_SETTLE)
-        self.routing("500 other windows", self.rounds * 4)
-        for w in (rest, more, hundred):
-            w.close()
+        if self.wanted("connector"):
+            self.connector()
+        if self.wanted("status"):
+            self.status()
+        if self.wanted("idle"):
+            self.idle("0 other windows")
+        if self.wanted("routing"):
+            ten = Windows(self.testwindow, 10)
+            self.settle(6)
+            self.routing("10 other windows", self.rounds * 4)
+            ten.close()
+            self.settle(1)
+        if self.wanted("burst"):
+            hundred = self.burst(100)
+        elif self.wanted("idle") or self.wanted("routing"):
+            hundred = Windows(self.testwindow, 100)
+        else:
+            hundred = None
+        if self.wanted("idle") or self.wanted("routing"):
+            more = Windows(self.testwindow, 100, title="More", at="600,300")
+            self.settle(NEWWINDOW_SETTLE)
+            if self.wanted("idle"):
+                self.idle("200 other windows")
+            if self.wanted("routing"):
+                rest = Windows(self.testwindow, 300, title="Rest", at="500,400")
+                self.settle(NEWWINDOW_SETTLE)
+                self.routing("500 other windows", self.rounds * 4)
+                rest.close()
+            more.close()
+        if hundred:
+            hundred.close()
         self.settle(2)
-        self.memory()
-        self.playwright(self.rounds)
+        if self.wanted("memory"):
+            self.memory()
+        if self.wanted("playwright"):
+            self.playwright(self.rounds)
         print()
         print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
@@ -424,6 +456,8 @@ class Bench:
                   f"{'' if met else '  (not met)'}")
         return 0
 
+
+GROUPS = ("connector", "status", "idle", "routing", "burst", "memory", "playwright")
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6
@@ -434,8 +468,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--tools", required=True)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", choices=GROUPS, help="measure only this group of rows")
     args = parser.parse_args()
-    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds)
+    bench = Bench(os.path.abspath(args.build), os.path.abspath(args.tools), args.rounds, args.only)
     try:
         return bench.run()
     finally:

@@ -398,9 +398,12 @@ void Inventory::confirm(std::shared_ptr<Placement> placement) {
         return finish(placement, false);
     const ServerWindow& s = placement->window;
     if (const auto list = ServerWindow::list(desktop_.windows)) {
-        const auto shown = std::find_if(list->begin(), list->end(),
-                                        [&](const ServerWindow& w) { return w.key == s.key && w.visible; });
-        if (shown != list->end() && WindowPlacement::confirmed(placement->area, shown->frame))
+        const auto listed =
+            std::find_if(list->begin(), list->end(), [&](const ServerWindow& w) { return w.key == s.key; });
+        // A window that closed meanwhile can never be confirmed: the poll goes on at once.
+        if (listed == list->end())
+            return finish(placement, false);
+        if (listed->visible && WindowPlacement::confirmed(placement->area, listed->frame))
             return finish(placement, true);
     }
     if (++placement->checks >= confirmations)

@@ -19,7 +19,6 @@
 #include <poll.h>
 #include <set>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -167,6 +166,8 @@ struct X11Connection::State {
     std::unordered_map<xcb_window_t, bool> drawn;
     /// Windows whose property and structure events this connection receives.
     std::unordered_set<xcb_window_t> watched;
+    /// How many reports have been absorbed so far.
+    std::uint64_t reports = 0;
 
     void watch(xcb_window_t w) {
         if (!watched.insert(w).second)
@@ -193,6 +194,7 @@ struct X11Connection::State {
     /// gone before the selection reached the server) arrive here too and change nothing.
     void absorbEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            ++reports;
             switch (event->response_type & 0x7f) {
             case XCB_PROPERTY_NOTIFY:
                 reads.erase(reinterpret_cast<xcb_property_notify_event_t*>(event)->window);
@@ -227,6 +229,27 @@ struct X11Connection::State {
                 break;
             }
             std::free(event);
+        }
+    }
+
+    /// Waits until a report arrives after the first `seen`, at most until the deadline; false when none
+    /// came. `lock` holds `io` on entry and on return; it is let go while waiting, so other operations
+    /// run meanwhile. Whoever holds the lock absorbs what arrives, so the count tells what the descriptor
+    /// may no longer show; the wait is cut into slices, so such a report is noticed within one.
+    bool awaitReport(std::uint64_t seen, Clock::time_point deadline, std::unique_lock<std::mutex>& lock) {
+        for (;;) {
+            absorbEvents();
+            if (reports != seen)
+                return true;
+            if (xcb_connection_has_error(c))
+                return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            lock.unlock();
+            pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 4)));
+            lock.lock();
         }
     }
 
@@ -670,18 +693,23 @@ AccessResult<bool> X11Connection::clickThrough(uint32_t id, Deadline deadline) c
 std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point> position,
                                                 std::optional<Size> size, Deadline deadline) {
     State& s = *state_;
+    xcb_connection_t* c = s.c;
     std::unique_lock lock(s.io);
-    const auto origin = s.origin(deadline);
+    s.absorbEvents();
+    // The frame, the client's interior and where it sits, in one round trip.
+    Batch batch(c, deadline);
+    const unsigned int monitors = s.askOrigin(batch);
+    const State::Asks asks = s.ask(batch, id);
+    const unsigned int geometry = batch.add(xcb_get_geometry(c, id).sequence);
+    const unsigned int place = batch.add(xcb_translate_coordinates(c, id, s.root, 0, 0).sequence);
+    const auto origin = s.originOf(batch, monitors);
     if (!origin)
         return origin.error();
-    const auto before = s.read(id, *origin, deadline);
+    const auto before = s.interpret(batch, asks, *origin);
     if (!before)
         return before.error();
-    // Geometry of the client inside its frame, from the frame and the client's own interior size.
-    const auto g =
-        await<xcb_get_geometry_reply_t>(state_->c, xcb_get_geometry(state_->c, id).sequence, deadline);
-    const auto p = await<xcb_translate_coordinates_reply_t>(
-        state_->c, xcb_translate_coordinates(state_->c, id, s.root, 0, 0).sequence, deadline);
+    const auto g = batch.take<xcb_get_geometry_reply_t>(geometry);
+    const auto p = batch.take<xcb_translate_coordinates_reply_t>(place);
     if (g.late || p.late)
         return timedOut();
     if (!g.reply || !p.reply)
@@ -730,14 +758,19 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
     message.data.data32[2] = static_cast<uint32_t>(y);
     message.data.data32[3] = width;
     message.data.data32[4] = height;
-    xcb_send_event(state_->c, 0, s.root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    // Reports already absorbed belong to the frame as read above.
+    std::uint64_t seen = s.reports;
+    xcb_send_event(c, 0, s.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(state_->c);
+    xcb_flush(c);
 
+    // The frame is read again only after the server reported a change: the window and its frame are
+    // watched, so the move cannot land unreported.
     Rect last = before->frame;
-    for (auto pause = std::chrono::milliseconds(1);;
-         pause = std::min(pause * 2, std::chrono::milliseconds(8))) {
+    for (;;) {
+        if (!s.awaitReport(seen, deadline, lock))
+            break;
+        seen = s.reports;
         const auto now = s.read(id, *origin, deadline);
         if (!now && now.error().kind == AccessError::Kind::invalidElement)
             return now.error();
@@ -746,11 +779,6 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
             if (last == wanted)
                 return std::nullopt;
         }
-        if (Clock::now() >= deadline)
-            break;
-        lock.unlock();
-        std::this_thread::sleep_for(pause);
-        lock.lock();
     }
     // The window manager may have adjusted the request; a change shows that it took it.
     if (last != before->frame)

@@ -52,7 +52,8 @@ public:
     AccessResult<bool> clickThrough(uint32_t id, Deadline deadline) const;
 
     /// Asks the window manager to put the window's outer frame at `position` and/or give it `size`,
-    /// and waits until the frame shows it. cannotComplete when nothing changed before the deadline.
+    /// and waits until the frame shows it, reading it again each time the server reports a change.
+    /// cannotComplete when nothing changed before the deadline.
     std::optional<AccessError> place(uint32_t id, std::optional<Point> position, std::optional<Size> size,
                                      Deadline deadline);
 
