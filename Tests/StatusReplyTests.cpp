@@ -1,4 +1,4 @@
-// Merging the native status into the preview registry's status reply.
+// The status reply: merging the native half in, and every state of a snapshot the reply is made from.
 #include "Bridge/StatusReply.h"
 
 #include <gtest/gtest.h>
@@ -21,4 +21,245 @@ TEST(StatusReply, NativeKeysWinAndWatchEnabledIsSet) {
 TEST(StatusReply, ReplyThatIsNotAnObjectComesBackUnchanged) {
     for (const json& preview : {json(), json::array({1, 2}), json("text")})
         EXPECT_EQ(StatusReply::merge(preview, json{{"x", 1}}, true), preview);
+}
+
+namespace {
+
+const Uuid mine = *Uuid::parse("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+const Uuid theirs = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+const Monitor display{"37D8832A-2D66-02CA-B9F7-8F30A301B230", {0, 0, 1512, 949}, false};
+const Monitor elsewhere{"6F9619FF-8B86-D011-B42D-00C04FC964FF", {1512, 0, 1920, 1080}, false};
+constexpr std::int32_t peer = 4242;
+
+AgentRequest status(AgentRequest::Agent agent = AgentRequest::Agent::codex) {
+    AgentRequest r;
+    r.agent = agent;
+    r.session = mine;
+    r.operation = AgentRequest::Operation::status;
+    return r;
+}
+
+/// An AI display, routing on, the watcher active and both file-system facts present.
+StatusSnapshot ready() {
+    StatusSnapshot s;
+    s.monitor = display;
+    s.label = "MacBook";
+    s.watchEnabled = true;
+    s.native.access = WindowAccess::all;
+    s.native.deviceHubAccess = s.native.simulatorAccess = s.native.chromeForTestingAccess = true;
+    s.native.watchActive = true;
+    s.native.routed = 2;
+    s.native.frame = NativeFrame::make({12, 45, 1488, 925});
+    s.native.hubGate = true;
+    s.native.browsers = true;
+    s.native.hubAvailable = [] { return true; };
+    s.native.browserInstalled = [] { return true; };
+    return s;
+}
+
+StatusSnapshot::Preview shown(const Uuid& session, AgentRequest::Agent agent,
+                              Rect frame = {30, 30, 700, 600}) {
+    return {session, agent, frame, true, true};
+}
+
+struct Row {
+    const char* name;
+    std::function<void(StatusSnapshot&)> change;
+    AgentRequest::Agent asking;
+    json expected; // the keys that differ from the ready state's reply
+};
+
+} // namespace
+
+TEST(StatusReply, EveryStateGivesItsKeys) {
+    using Agent = AgentRequest::Agent;
+    const json base = {
+        {"ok", true},
+        {"agent", "codex"},
+        {"display", "MacBook"},
+        {"ready", true},
+        {"ownWindow", false},
+        {"activePreviews", 0},
+        {"mode", "live"},
+        {"expiresAfterSeconds", 900},
+        {"accessibility", true},
+        {"watchActive", true},
+        {"windowAccess", "all"},
+        {"appAccess", {{"deviceHub", true}, {"simulator", true}, {"chromeForTesting", true}}},
+        {"routed", 2},
+        {"nativeBusy", false},
+        {"nativeReady", true},
+        {"watchKinds", {"testBrowser", "deviceHub", "simulator", "android"}},
+        {"chromiumArgs", {"--window-position=12,45", "--window-size=1488,925"}},
+        {"deviceHubReady", true},
+        {"browserMode", "staged"},
+        {"browserReady", true},
+        {"ownPlaywright", false},
+        {"watchEnabled", true},
+    };
+    const Row rows[] = {
+        {"ready", [](StatusSnapshot&) {}, Agent::codex, json::object()},
+        {"no AI display",
+         [](StatusSnapshot& s) {
+             s.monitor.reset();
+             s.label.reset();
+             s.native.frame.reset();
+             s.native.hubGate = false;
+         },
+         Agent::codex,
+         {{"display", ""},
+          {"ready", false},
+          {"nativeReady", false},
+          {"chromiumArgs", nullptr},
+          {"deviceHubReady", false},
+          {"browserReady", false}}},
+        {"a placement test running",
+         [](StatusSnapshot& s) {
+             s.busy = true;
+             s.native.frame.reset();
+             s.native.hubGate = false;
+         },
+         Agent::codex,
+         {{"ready", false},
+          {"nativeReady", false},
+          {"chromiumArgs", nullptr},
+          {"deviceHubReady", false},
+          {"browserReady", false}}},
+        {"own window",
+         [](StatusSnapshot& s) {
+             s.laidOut = display;
+             s.previews = {shown(theirs, Agent::claude, {800, 30, 700, 600}), shown(mine, Agent::codex)};
+         },
+         Agent::codex,
+         {{"ownWindow", true},
+          {"activePreviews", 2},
+          {"onTarget", true},
+          {"nonActivating", true},
+          {"visible", true},
+          {"overlap", false}}},
+        {"own window off its display and overlapped",
+         [](StatusSnapshot& s) {
+             s.laidOut = display;
+             s.previews = {shown(mine, Agent::codex, {1400, 30, 700, 600}),
+                           shown(theirs, Agent::claude, {1450, 30, 700, 600})};
+         },
+         Agent::codex,
+         {{"ownWindow", true},
+          {"activePreviews", 2},
+          {"onTarget", false},
+          {"nonActivating", true},
+          {"visible", true},
+          {"overlap", true}}},
+        {"the session is another agent's",
+         [](StatusSnapshot& s) {
+             s.laidOut = display;
+             s.previews = {shown(mine, Agent::claude)};
+         },
+         Agent::codex,
+         {{"ok", false}, {"reason", "Wrong owner."}, {"activePreviews", 1}}},
+        {"both slots taken",
+         [](StatusSnapshot& s) {
+             s.laidOut = display;
+             s.previews = {shown(theirs, Agent::claude),
+                           shown(*Uuid::parse(std::string(36, '1')), Agent::codex)};
+         },
+         Agent::codex,
+         {{"ready", false}, {"activePreviews", 2}}},
+        {"previews on a display that is no longer the AI display count as closed",
+         [](StatusSnapshot& s) {
+             s.laidOut = elsewhere;
+             s.previews = {shown(mine, Agent::claude), shown(theirs, Agent::claude)};
+         },
+         Agent::codex, json::object()},
+        {"a native operation running",
+         [](StatusSnapshot& s) {
+             s.native.busy = true;
+             s.native.hubGate = false;
+         },
+         Agent::codex,
+         {{"nativeBusy", true},
+          {"nativeReady", false},
+          {"chromiumArgs", nullptr},
+          {"deviceHubReady", false},
+          {"browserReady", false}}},
+        {"neither the device hub nor Chrome for Testing installed",
+         [](StatusSnapshot& s) {
+             s.native.hubAvailable = [] { return false; };
+             s.native.browserInstalled = [] { return false; };
+         },
+         Agent::codex,
+         {{"deviceHubReady", false}, {"browserReady", false}}},
+        {"check mode",
+         [](StatusSnapshot& s) {
+             s.check = true;
+             s.native.access = WindowAccess::none;
+             s.native.deviceHubAccess = s.native.simulatorAccess = s.native.chromeForTestingAccess = false;
+             s.native.watchActive = false;
+             s.native.hubGate = false;
+             s.native.browserInstalled = [] { return false; };
+         },
+         Agent::codex,
+         {{"mode", "offscreen"},
+          {"accessibility", false},
+          {"watchActive", false},
+          {"windowAccess", "none"},
+          {"appAccess", {{"deviceHub", false}, {"simulator", false}, {"chromeForTesting", false}}},
+          {"deviceHubReady", false}}},
+        {"routing paused",
+         [](StatusSnapshot& s) { s.watchEnabled = false; },
+         Agent::codex,
+         {{"watchEnabled", false}}},
+        {"another peer's staged browser",
+         [](StatusSnapshot& s) {
+             s.native.leases = {BrowserOwner{AgentRequest::Agent::codex, mine, peer + 1}};
+         },
+         Agent::codex, json::object()},
+        {"asked by the other agent", [](StatusSnapshot&) {}, Agent::claude, {{"agent", "claude-code"}}},
+    };
+    for (const Row& row : rows) {
+        StatusSnapshot snapshot = ready();
+        row.change(snapshot);
+        json expected = base;
+        expected.merge_patch(row.expected);
+        const auto text = StatusReply::direct(snapshot, status(row.asking), peer);
+        ASSERT_TRUE(text) << row.name;
+        const json reply = json::parse(*text);
+        EXPECT_EQ(reply, expected) << row.name;
+        EXPECT_EQ(*text, reply.dump()) << row.name << ": written as the JSON library writes it";
+    }
+}
+
+TEST(StatusReply, OutsideTextIsEscaped) {
+    StatusSnapshot snapshot = ready();
+    snapshot.label = "DELL \"U2720Q\" \\ Büro\t";
+    const std::string text = *StatusReply::direct(snapshot, status(), peer);
+    EXPECT_EQ(json::parse(text)["display"], *snapshot.label);
+    EXPECT_EQ(text, json::parse(text).dump());
+}
+
+TEST(StatusReply, TheRequestersOwnStagedBrowserIsLeftToTheMainThread) {
+    StatusSnapshot snapshot = ready();
+    snapshot.native.leases = {BrowserOwner{AgentRequest::Agent::codex, mine, peer}};
+    EXPECT_FALSE(StatusReply::direct(snapshot, status(), peer)) << "only the main thread sees it run";
+    EXPECT_TRUE(StatusReply::direct(snapshot, status(AgentRequest::Agent::claude), peer)) << "another owner";
+    EXPECT_EQ(StatusReply::of(snapshot, status(), true)["ownPlaywright"], true) << "as the main thread tells";
+
+    AgentRequest text = status();
+    text.operation = AgentRequest::Operation::text;
+    EXPECT_FALSE(StatusReply::direct(ready(), text, peer)) << "only status is answered from a snapshot";
+}
+
+TEST(StatusReply, TheFileSystemIsReadOnlyWhereTheReplyDependsOnIt) {
+    StatusSnapshot snapshot = ready();
+    int hub = 0, browser = 0;
+    snapshot.native.hubAvailable = [&] { return ++hub, true; };
+    snapshot.native.browserInstalled = [&] { return ++browser, true; };
+    StatusReply::of(snapshot, status(), false);
+    EXPECT_EQ(hub, 1);
+    EXPECT_EQ(browser, 1);
+    snapshot.native.hubGate = false;
+    snapshot.native.busy = true;
+    StatusReply::of(snapshot, status(), false);
+    EXPECT_EQ(hub, 1);
+    EXPECT_EQ(browser, 1);
 }

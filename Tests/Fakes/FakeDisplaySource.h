@@ -23,6 +23,9 @@ public:
             callback_();
     }
 
+    /// Replaces the screens without a word: a reconfiguration not announced yet.
+    void replace(std::vector<ScreenInfo> screens) { screens_ = std::move(screens); }
+
 private:
     std::vector<ScreenInfo> screens_;
     std::function<void()> callback_;

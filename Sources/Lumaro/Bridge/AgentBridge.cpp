@@ -226,14 +226,14 @@ void AgentBridge::serve() {
 
 void AgentBridge::acceptWaiting(Clock::time_point now) {
     while (connections_.size() < connectionLimit) {
-        const auto accepted = listener_->accept();
+        const auto accepted = listener_->accept(true);
         if (!accepted) {
             // Out of descriptors or memory, the listener stays readable: try again a little later.
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                 acceptPause_ = now + std::chrono::milliseconds(100);
             return;
         }
-        if (accepted->peer.pid < 1 || fcntl(accepted->fd, F_SETFL, O_NONBLOCK) != 0) {
+        if (accepted->peer.pid < 1) {
             close(accepted->fd);
             continue;
         }
@@ -274,7 +274,10 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
         if (feed != std::string::npos && feed < lineLimit)
             request = AgentRequest::decode(std::string_view(buffer).substr(0, feed));
         if (!request || !request->valid())
-            return reply(connection, invalidReply, Clock::now());
+            return reply(connection, std::string(invalidReply), Clock::now());
+        if (options_.direct)
+            if (auto line = options_.direct(*request, connection.peer))
+                return reply(connection, std::move(*line), Clock::now());
         connection.phase = Connection::Phase::waiting;
         connection.data.clear();
         auto ticket = std::make_shared<Ticket>(outbox_, id, connection.fd);
@@ -295,9 +298,9 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
     }
 }
 
-bool AgentBridge::reply(Connection& connection, std::string_view data, Clock::time_point now) const {
+bool AgentBridge::reply(Connection& connection, std::string data, Clock::time_point now) const {
     connection.phase = Connection::Phase::writing;
-    connection.data.assign(data);
+    connection.data = std::move(data);
     connection.data.push_back('\n');
     connection.written = 0;
     connection.deadline = now + options_.timeout;

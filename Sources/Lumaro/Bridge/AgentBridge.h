@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +41,9 @@ public:
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
     using Post = std::function<void(std::function<void()>)>;
+    /// Runs on the bridge's own thread for every valid request with the peer's process id: a text is the
+    /// reply (JSON without its line feed), written there and then; nothing hands the request to the handler.
+    using Direct = std::function<std::optional<std::string>(const AgentRequest& request, std::int32_t peer)>;
 
     struct Options {
         /// Selects check.sock instead of app.sock.
@@ -47,6 +51,8 @@ public:
         /// How long a connection may take to deliver its whole line from its accept, and a reply to be
         /// written from its first byte.
         std::chrono::milliseconds timeout{2000};
+        /// Answers what it can without the hop to the main thread.
+        Direct direct = nullptr;
     };
 
     /// Makes and checks the support folder, binds the socket (recovering a stale file, which is safe
@@ -91,7 +97,7 @@ private:
     /// Writes what the socket takes; false once the reply is out or the peer failed.
     static bool write(Connection& connection);
     /// Starts writing `data` and a line feed on `connection`; false when it is already done or failed.
-    bool reply(Connection& connection, std::string_view data, Clock::time_point now) const;
+    bool reply(Connection& connection, std::string data, Clock::time_point now) const;
     /// Takes the replies handed over: finishes writing them, or closes those done or failed.
     void collectReplies();
 

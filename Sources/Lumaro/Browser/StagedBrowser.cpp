@@ -453,6 +453,14 @@ bool StagedBrowser::active(const BrowserOwner& owner) const {
     return lease != state_->leases.end() && running(lease->second);
 }
 
+std::vector<BrowserOwner> StagedBrowser::leased() const {
+    std::vector<BrowserOwner> owners;
+    owners.reserve(state_->leases.size());
+    for (const auto& [owner, browser] : state_->leases)
+        owners.push_back(owner);
+    return owners;
+}
+
 QCoro::Task<StagedBrowser::Outcome>
 StagedBrowser::start(NativeFrame frame, std::string site, std::optional<BrowserOwner> owner,
                      std::function<std::optional<Rect>()> current,

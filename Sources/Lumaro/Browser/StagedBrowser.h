@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace lumaro {
 
@@ -55,6 +56,8 @@ public:
 
     /// True while the owner's leased browser runs.
     bool active(const BrowserOwner& owner) const;
+    /// Every owner holding a lease, whether its browser still runs or not.
+    std::vector<BrowserOwner> leased() const;
 
     /// Ends the owner's browser (also one still being started for it); true when none of it is left running.
     QCoro::Task<bool> stop(BrowserOwner owner);

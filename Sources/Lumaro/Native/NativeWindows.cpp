@@ -1,6 +1,7 @@
 // The native operations: the gate, check mode, the adapters, the device-hub start and the native status.
 #include "Native/NativeWindows.h"
 
+#include "Bridge/StatusReply.h"
 #include "Native/CallbackAwaiter.h"
 #include "Native/ScriptAdapter.h"
 #include "Uuid.h"
@@ -266,33 +267,35 @@ QCoro::Task<std::pair<std::string, std::string>> NativeWindows::openDeviceHub() 
 }
 
 nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check) const {
-    const BrowserOwner owner{request.agent, request.session, peer};
-    const WindowAccess access = scope(check);
+    const bool own = browser && browser->active(BrowserOwner{request.agent, request.session, peer});
+    return StatusReply::native(facts(check), check, own);
+}
+
+StatusSnapshot::Native NativeWindows::facts(bool check) const {
+    StatusSnapshot::Native facts;
+    facts.access = scope(check);
     const auto allows = [&](const char* bundle) {
-        if (access == WindowAccess::all)
+        if (facts.access == WindowAccess::all)
             return true;
-        return access == WindowAccess::selected && desktop_->allows(access, std::string(bundle));
+        return facts.access == WindowAccess::selected && desktop_->allows(facts.access, std::string(bundle));
     };
-    nlohmann::json value;
-    value["accessibility"] = access != WindowAccess::none;
-    value["watchActive"] = access != WindowAccess::none && watch && watch->active();
-    value["windowAccess"] = access.rawValue();
-    value["appAccess"] = {{"deviceHub", allows("com.apple.dt.Devices")},
-                          {"simulator", allows("com.apple.iphonesimulator")},
-                          {"chromeForTesting", allows("com.google.chrome.for.testing")}};
-    value["routed"] = watch ? watch->placed() : 0;
-    value["nativeBusy"] = busy_;
-    const auto t = frame();
-    const bool ready = t.has_value() && !busy_;
-    value["nativeReady"] = ready;
-    value["watchKinds"] = {"testBrowser", "deviceHub", "simulator", "android"};
-    if (ready)
-        value["chromiumArgs"] = t->chromium();
-    value["deviceHubReady"] = !check && !busy_ && watch && watch->deviceHubReady(hubAvailable());
-    value["browserMode"] = "staged";
-    value["browserReady"] = t.has_value() && !busy_ && (check || (browser && StagedBrowser::bundle()));
-    value["ownPlaywright"] = browser && browser->active(owner);
-    return value;
+    facts.deviceHubAccess = allows("com.apple.dt.Devices");
+    facts.simulatorAccess = allows("com.apple.iphonesimulator");
+    facts.chromeForTestingAccess = allows("com.google.chrome.for.testing");
+    facts.watchActive = facts.access != WindowAccess::none && watch && watch->active();
+    facts.routed = watch ? watch->placed() : 0;
+    facts.busy = busy_;
+    facts.frame = frame();
+    // The watcher's own conditions, with the bundle taken as present: it is looked at only when needed.
+    facts.hubGate = !check && !busy_ && watch && watch->deviceHubReady(true);
+    facts.browsers = browser != nullptr;
+    if (browser)
+        facts.leases = browser->leased();
+    // The device hub's bundle, its access and its running instances are read through services that are
+    // callable from any thread; the probe holds no state of its own.
+    facts.hubAvailable = [this] { return hubAvailable(); };
+    facts.browserInstalled = [] { return StagedBrowser::bundle().has_value(); };
+    return facts;
 }
 
 } // namespace lumaro

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Bridge/StatusSnapshot.h"
 #include "Browser/StagedBrowser.h"
 #include "BrowserOwner.h"
 #include "Inventory/Cancellation.h"
@@ -45,6 +46,9 @@ public:
     QCoro::Task<nlohmann::json> open(AgentRequest request, std::int32_t peer, bool check);
     /// The native half of a status reply.
     nlohmann::json status(const AgentRequest& request, std::int32_t peer, bool check) const;
+    /// What the native half of a status reply is made of, now; its file-system facts are read by
+    /// functions that any thread may call while this object lives.
+    StatusSnapshot::Native facts(bool check) const;
 
     /// The new-window watcher; nothing without a desktop.
     const std::unique_ptr<WindowWatch> watch;

@@ -2,6 +2,7 @@
 // request.
 #include "Preview/AgentWindows.h"
 
+#include "Bridge/StatusReply.h"
 #include "Menu/Display.h"
 #include "Posix/SystemUptime.h"
 #include "Preview/AgentPanel.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr auto sweepInterval = std::chrono::seconds(2);
 
-const std::string wrongOwner = "Wrong owner.";
+const std::string wrongOwner = StatusReply::wrongOwner;
 const std::string nativeHandler = "Use the native window handler.";
 const std::string noDisplay = "No unambiguous AI display or test running. Wait.";
 const std::string full = "AI display is full. Wait.";
@@ -126,38 +127,17 @@ nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::opti
 nlohmann::json AgentWindows::answer(const std::optional<std::string>& reason, const AgentRequest& request,
                                     const std::optional<std::string>& label,
                                     const std::optional<Monitor>& monitor, bool busy, bool check) const {
-    const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.session == request.session && e.agent == request.agent;
-    });
-    const bool ownWindow = own != entries_.end();
-    const bool ready =
-        monitor && !busy &&
-        (ownWindow || !AgentRequest::slots(*monitor, static_cast<int>(entries_.size()) + 1).empty());
+    return StatusReply::previews(reason, request, label, monitor, busy, check, shown());
+}
 
-    nlohmann::json reply = {
-        {"ok", !reason},
-        {"agent", AgentRequest::rawValue(request.agent)},
-        {"display", label.value_or("")},
-        {"ready", ready},
-        {"ownWindow", ownWindow},
-        {"activePreviews", entries_.size()},
-        {"mode", check ? "offscreen" : "live"},
-        {"expiresAfterSeconds", static_cast<int>(lifetime)},
-    };
-    if (reason)
-        reply["reason"] = *reason;
-    if (ownWindow && monitor) {
-        const Rect frame = own->panel->frame();
-        bool overlap = false;
-        for (const Entry& other : entries_)
-            if (other.session != request.session && other.panel->frame().intersects(frame))
-                overlap = true;
-        reply["onTarget"] = monitor->visible.contains(frame);
-        reply["nonActivating"] = own->panel->ignoresMouse();
-        reply["visible"] = own->panel->visible();
-        reply["overlap"] = overlap;
+std::vector<StatusSnapshot::Preview> AgentWindows::shown() const {
+    std::vector<StatusSnapshot::Preview> values;
+    values.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+        const PreviewPanel& panel = *e.panel;
+        values.push_back({e.session, e.agent, panel.frame(), panel.ignoresMouse(), panel.visible()});
     }
-    return reply;
+    return values;
 }
 
 void AgentWindows::layout(const Monitor& monitor) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Bridge/StatusSnapshot.h"
 #include "DisplaySource.h"
 #include "Monitor.h"
 #include "Preview/PanelFactory.h"
@@ -40,6 +41,10 @@ public:
     void validate(const std::optional<Monitor>& monitor);
     /// The number of live previews.
     std::size_t count() const;
+    /// The live previews as values, oldest first.
+    std::vector<StatusSnapshot::Preview> shown() const;
+    /// The display the previews were laid out on; present exactly while there are previews.
+    const std::optional<Monitor>& laidOut() const { return current_; }
 
     /// Called whenever previews appear or disappear.
     std::function<void()> onCountChange = [] {};

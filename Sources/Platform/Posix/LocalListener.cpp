@@ -99,12 +99,12 @@ LocalListener::~LocalListener() {
     identity_.removeIfStill(path_);
 }
 
-std::optional<LocalListener::Accepted> LocalListener::accept() {
-    const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+std::optional<LocalListener::Accepted> LocalListener::accept(bool nonBlocking) {
+    const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
     if (fd < 0)
         return std::nullopt;
     const auto peer = PeerCredentials::of(fd);
-    if (!peer || peer->uid != geteuid()) {
+    if (!peer || peer->uid != user_) {
         close(fd);
         return std::nullopt;
     }

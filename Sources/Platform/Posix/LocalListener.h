@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace lumaro {
 
 class LocalListener {
@@ -42,8 +45,8 @@ public:
     };
 
     /// Takes one waiting connection; a peer of another user is closed at once and gives nothing, as does
-    /// an empty backlog. The caller owns the returned descriptor.
-    std::optional<Accepted> accept();
+    /// an empty backlog. The caller owns the returned descriptor, non-blocking when asked for.
+    std::optional<Accepted> accept(bool nonBlocking = false);
 
     /// Readable while a connection waits.
     int descriptor() const { return fd_; }
@@ -56,6 +59,8 @@ private:
     int fd_;
     std::string path_;
     FileIdentity identity_;
+    /// Our effective user, which every peer must be.
+    uid_t user_ = geteuid();
 };
 
 } // namespace lumaro

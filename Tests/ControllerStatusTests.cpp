@@ -1,0 +1,211 @@
+// Status requests answered on the bridge's own thread: the same reply as the main thread's, fresh after
+// every reply and every turn of the main loop, and the previews a display change leaves behind closed.
+#include "Core/Controller.h"
+#include "Fakes/FakeDesktop.h"
+#include "Fakes/FakeDisplaySource.h"
+#include "Fakes/ThreadSafeTrust.h"
+#include "HomeFolder.h"
+#include "Support/EventLoop.h"
+#include "Support/SocketClient.h"
+#include "Support/TestSupport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+using namespace lumaro;
+using lumaro::test::FakeDisplaySource;
+using lumaro::test::ScopedEnv;
+using lumaro::test::SocketClient;
+using lumaro::test::TempDir;
+using lumaro::test::waitFor;
+using nlohmann::json;
+
+namespace {
+
+const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
+const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+const std::string mine = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+const std::string other = "11111111-2222-3333-4444-555555555555";
+const std::string third = "99999999-8888-7777-6666-555555555555";
+
+ScreenInfo builtin() {
+    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
+}
+ScreenInfo external() {
+    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
+}
+
+std::string line(const std::string& operation, const std::string& session = mine,
+                 const std::string& agent = "codex") {
+    json request = {{"agent", agent}, {"session", session}, {"operation", operation}};
+    if (operation == "text") {
+        request["title"] = "Notes";
+        request["content"] = "Hello";
+    }
+    return request.dump() + "\n";
+}
+
+AgentRequest status() {
+    return *AgentRequest::decode(line("status").substr(0, line("status").size() - 1));
+}
+
+class ControllerStatusTest : public testing::Test {
+protected:
+    void SetUp() override {
+        trust.all();
+        // The user's own work: a window list is never empty.
+        desktop.add({.pid = 6, .number = 100, .frame = {0, 0, 1000, 800}});
+    }
+
+    std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
+        switches.insert(switches.begin(), "Lumaro");
+        HomeFolder::makeFolders(HomeFolder::support());
+        int error = 0;
+        const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
+        socket = HomeFolder::support() + (check ? "/check.sock" : "/app.sock");
+        auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
+        auto controller =
+            std::make_unique<Controller>(switches, displays, std::move(lock), trust, trust,
+                                         DesktopServices{desktop, desktop, desktop, trust, trust, switches});
+        controller->applicationDidFinishLaunching();
+        return controller;
+    }
+
+    /// Asks while this thread, the main thread, waits: only the bridge's own thread can answer.
+    json ask(const std::string& request) const {
+        SocketClient client(socket);
+        client.write({request});
+        const auto reply = client.readAll(std::chrono::milliseconds(3000));
+        if (!reply || reply->empty())
+            return json();
+        return json::parse(*reply);
+    }
+
+    /// Asks while the main loop runs, for requests the main thread answers. The loop never blocks here, so
+    /// only the publish before each reply refreshes the snapshot.
+    json handled(const std::string& request) const {
+        auto pending = std::async(std::launch::async, [this, request] { return ask(request); });
+        waitFor([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5);
+        return pending.get();
+    }
+
+    /// Lets the main loop run and wait for events, as it does between requests.
+    static void turn() {
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    static json call(Controller& controller, const AgentRequest& r) {
+        return QCoro::waitFor(controller.dispatch(r, getpid()));
+    }
+
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path().string()};
+    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    ScopedEnv cache{"XDG_CACHE_HOME", (home / "cache").string()};
+    ScopedEnv language{"LANGUAGE", "en_GB"};
+    FakeDisplaySource displays{{builtin(), external()}};
+    FakeDesktop desktop;
+    test::ThreadSafeTrust trust;
+    std::string socket;
+};
+
+TEST_F(ControllerStatusTest, TheBridgesAnswerIsTheMainThreadsForEveryState) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> switches;
+        std::function<void(Controller&)> setUp;
+    };
+    const auto show = [](const std::string& session, const std::string& agent) {
+        return [=](Controller& c) {
+            const std::string text = line("text", session, agent);
+            ASSERT_EQ(call(c, *AgentRequest::decode(text.substr(0, text.size() - 1)))["ok"], true);
+        };
+    };
+    const Row rows[] = {
+        {"nothing chosen", {}, [](Controller&) {}},
+        {"ready", {}, [](Controller& c) { c.select(externalId); }},
+        {"own window",
+         {},
+         [&](Controller& c) {
+             c.select(externalId);
+             show(mine, "codex")(c);
+         }},
+        {"the session is another agent's",
+         {},
+         [&](Controller& c) {
+             c.select(externalId);
+             show(mine, "claude-code")(c);
+         }},
+        {"both slots taken",
+         {},
+         [&](Controller& c) {
+             c.select(externalId);
+             show(other, "codex")(c);
+             show(third, "claude-code")(c);
+         }},
+        {"routing paused",
+         {},
+         [](Controller& c) {
+             c.select(externalId);
+             c.menu().changeAutomatic(false);
+         }},
+        {"check mode", {"--check-bridge"}, [&](Controller& c) { show(mine, "codex")(c); }},
+    };
+    for (const Row& row : rows) {
+        auto controller = launch(row.switches);
+        row.setUp(*controller);
+        if (controller->nativeWindows().watch && controller->selectedDisplay() &&
+            !controller->preferences()->flag("pauseRouting")) {
+            ASSERT_TRUE(waitFor([&] { return controller->nativeWindows().watch->active(); })) << row.name;
+        }
+        turn();
+        const json fromBridge = ask(line("status"));
+        ASSERT_TRUE(fromBridge.is_object()) << row.name << ": answered on the bridge's thread";
+        EXPECT_EQ(fromBridge, call(*controller, status())) << row.name;
+    }
+}
+
+TEST_F(ControllerStatusTest, AStatusAfterAReplySeesWhatTheReplyDid) {
+    auto controller = launch();
+    controller->select(externalId);
+    turn();
+    EXPECT_EQ(ask(line("status"))["ownWindow"], false);
+
+    ASSERT_EQ(handled(line("text"))["ok"], true);
+    const json shown = ask(line("status"));
+    EXPECT_EQ(shown["ownWindow"], true);
+    EXPECT_EQ(shown["activePreviews"], 1);
+    EXPECT_EQ(shown["visible"], true);
+
+    ASSERT_EQ(handled(line("close"))["ok"], true);
+    EXPECT_EQ(ask(line("status"))["ownWindow"], false);
+}
+
+TEST_F(ControllerStatusTest, ADisplayChangeSeenByAStatusClosesThePreviews) {
+    auto controller = launch();
+    controller->select(externalId);
+    ASSERT_EQ(handled(line("text"))["ok"], true);
+    // The AI display goes before the change is announced.
+    displays.replace({builtin()});
+    turn();
+    const json reply = ask(line("status"));
+    EXPECT_EQ(reply["activePreviews"], 0);
+    EXPECT_EQ(reply["ownWindow"], false);
+    EXPECT_EQ(reply["display"], "");
+    EXPECT_EQ(controller->previews().count(), 1u) << "closed on the main thread, never waited for";
+    EXPECT_TRUE(waitFor([&] { return controller->previews().count() == 0; }));
+    EXPECT_EQ(call(*controller, status()), ask(line("status")));
+}
+
+} // namespace
