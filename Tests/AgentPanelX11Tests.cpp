@@ -2,10 +2,10 @@
 #include "Preview/AgentPanel.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/QtDisplaySource.h"
+#include "Support/BehindWindow.h"
 #include "Support/XTool.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -14,18 +14,10 @@
 #include <nlohmann/json.hpp>
 
 using namespace lumaro;
+using lumaro::test::BehindWindow;
 using lumaro::test::XTool;
 
 namespace {
-
-/// A normal window that counts the clicks it receives.
-class Behind : public QWidget {
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
 
 AgentPanel* shownPanel() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -45,11 +37,8 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     EXPECT_TRUE(screens[0].builtin);
 
     // A window of the user's, active, filling most of the AI display.
-    Behind behind;
-    behind.setGeometry(1920 + 60, 60, 1800, 960);
-    behind.show();
-    behind.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&behind, 5000));
+    BehindWindow behind;
+    ASSERT_TRUE(behind.showActive());
     const std::string activeBefore = XTool::rootProperty("_NET_ACTIVE_WINDOW");
     ASSERT_NE(activeBefore.find("window id"), std::string::npos);
 

@@ -4,31 +4,19 @@
 
 #include "Monitor.h"
 #include "Qt/QtDisplaySource.h"
+#include "Support/BehindWindow.h"
 #include "Support/XTool.h"
 #include "X11/X11Desktop.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace lumaro;
+using lumaro::test::BehindWindow;
 using lumaro::test::XTool;
-
-namespace {
-
-/// A normal window that counts the clicks it receives.
-class Behind : public QWidget {
-public:
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-} // namespace
 
 TEST(ProbePanelX11Tests, ClickThroughOnTheServerNeverKeyAndClicksReachTheWindowBehind) {
     ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
@@ -38,11 +26,8 @@ TEST(ProbePanelX11Tests, ClickThroughOnTheServerNeverKeyAndClicksReachTheWindowB
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
 
-    Behind behind;
-    behind.setGeometry(1920 + 60, 60, 1800, 960);
-    behind.show();
-    behind.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&behind, 5000));
+    BehindWindow behind;
+    ASSERT_TRUE(behind.showActive());
     const std::string activeBefore = XTool::rootProperty("_NET_ACTIVE_WINDOW");
 
     const Monitor ai{*screens[1].uuid, screens[1].visible, false};

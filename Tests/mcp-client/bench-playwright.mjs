@@ -1,17 +1,9 @@
 // Benchmark: the median time from a start_playwright request to its reply over N runs (5 by default),
 // through LumaroMCP and the built Lumaro, with a real Chromium (see staged-desk.mjs). Each run stops its
-// browser before the next. Usage (under Tests/x11-desktop): node bench-playwright.mjs <LumaroMCP>
-// <lumaro-testwindow> [runs]
+// browser before the next. scripts/bench runs it once a round; by hand (under Tests/x11-desktop):
+// node bench-playwright.mjs <LumaroMCP> <lumaro-testwindow> [runs]
+import { Client, StdioClientTransport } from "./mcp-sdk.mjs";
 import { call, Desk } from "./staged-desk.mjs";
-
-let Client, StdioClientTransport;
-try {
-  ({ Client } = await import("@modelcontextprotocol/sdk/client/index.js"));
-  ({ StdioClientTransport } = await import("@modelcontextprotocol/sdk/client/stdio.js"));
-} catch {
-  console.error("@modelcontextprotocol/sdk is not installed (run scripts/setup)");
-  process.exit(77);
-}
 
 const [connector, testWindow, count = "5"] = process.argv.slice(2);
 const desk = new Desk(connector, testWindow);

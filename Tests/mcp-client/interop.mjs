@@ -5,15 +5,7 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-
-let Client, StdioClientTransport;
-try {
-  ({ Client } = await import("@modelcontextprotocol/sdk/client/index.js"));
-  ({ StdioClientTransport } = await import("@modelcontextprotocol/sdk/client/stdio.js"));
-} catch {
-  console.error("@modelcontextprotocol/sdk is not installed (run scripts/setup)");
-  process.exit(77);
-}
+import { Client, StdioClientTransport } from "./mcp-sdk.mjs";
 
 const connector = process.argv[2];
 const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumaro-interop-"));

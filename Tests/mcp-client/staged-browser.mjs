@@ -6,15 +6,14 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
+import { Client, StdioClientTransport } from "./mcp-sdk.mjs";
 import { activeWindow, alive, call, Desk, eventually, sleep, TestWindow } from "./staged-desk.mjs";
 
-let Client, StdioClientTransport, chromium;
+let chromium;
 try {
-  ({ Client } = await import("@modelcontextprotocol/sdk/client/index.js"));
-  ({ StdioClientTransport } = await import("@modelcontextprotocol/sdk/client/stdio.js"));
   ({ chromium } = await import("playwright-core"));
 } catch {
-  console.error("@modelcontextprotocol/sdk or playwright-core is not installed (run scripts/setup)");
+  console.error("playwright-core is not installed (run scripts/setup)");
   process.exit(77);
 }
 

@@ -14,10 +14,15 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 import uuid
 
 SESSION = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
 INTERVAL = 0.45  # the watcher's poll
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHROMIUM = "/usr/lib/chromium/chromium"  # what Tests/mcp-client/staged-desk.mjs stages as Chrome for Testing
+# A staged start waits 0.8 s once the browser answers and sees its window in place in 5 polls 80 ms apart.
+STAGED_CHECKS_MS = 800 + 5 * 80
 
 
 def request(operation, **fields):
@@ -348,6 +353,60 @@ class Bench:
         self.row("web-engine zygotes kept until quit", kept, max(shown, 0.001), "MB", "(kept by the engine)",
                  lambda v, r: True)
 
+    def chromium_start(self):
+        """Seconds from starting Debian's Chromium with a staged browser's switches (the sandbox off only for
+        root, as there) to its DevTools answering."""
+        profile = tempfile.mkdtemp(prefix="chromium-", dir=self.home)
+        begin = time.monotonic()
+        browser = subprocess.Popen([CHROMIUM, "--no-first-run", "--no-default-browser-check",
+                                    "--disable-background-networking", "--disable-sync", "--disable-extensions",
+                                    "--disable-component-update", f"--user-data-dir={profile}",
+                                    "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+                                    "--enable-automation", "about:blank"]
+                                   + (["--no-sandbox"] if os.geteuid() == 0 else []),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        try:
+            port_file = os.path.join(profile, "DevToolsActivePort")
+            while time.monotonic() - begin < 30:
+                try:
+                    with open(port_file) as f:
+                        port = int(f.readline())
+                    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/version", timeout=5):
+                        return time.monotonic() - begin
+                except (OSError, ValueError):
+                    time.sleep(0.01)
+            sys.exit("bench: Chromium did not answer on its DevTools port")
+        finally:
+            os.killpg(browser.pid, signal.SIGKILL)
+            browser.wait()
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def playwright(self, runs):
+        """start_playwright through LumaroMCP and a Lumaro of its own (Tests/mcp-client/bench-playwright.mjs),
+        interleaved with Chromium started directly; the floor adds the start's fixed checks."""
+        script = os.path.join(ROOT, "Tests", "mcp-client", "bench-playwright.mjs")
+        connector = os.path.join(self.build, "Lumaro.app", "Contents", "Helpers", "LumaroMCP")
+        a, b = [], []
+        # The bench's own app would otherwise route the other instance's browser as a test app's window.
+        self.app.send_signal(signal.SIGSTOP)
+        try:
+            for _ in range(runs):
+                b.append(self.chromium_start() * 1000 + STAGED_CHECKS_MS)
+                out = subprocess.run(["node", script, connector, self.testwindow, "1"], capture_output=True,
+                                     text=True, timeout=120, env=self.env)
+                if out.returncode == 77:
+                    print("  start_playwright: skipped (run scripts/setup for the npm clients)", flush=True)
+                    return
+                if out.returncode != 0:
+                    sys.exit(f"bench: start_playwright failed: {out.stderr.strip()}")
+                a += [float(v) for line in out.stdout.splitlines()
+                      if line.startswith("start_playwright_runs_ms=") for v in line.split("=")[1].split(",")]
+        finally:
+            self.app.send_signal(signal.SIGCONT)
+        self.row("start_playwright request -> reply, median", statistics.median(a), statistics.median(b), "ms",
+                 "none set (floor: Chromium's own start + 1.2 s of checks)", lambda v, r: True)
+
     def wanted(self, group):
         return self.only is None or self.only == group
 
@@ -388,6 +447,8 @@ class Bench:
         self.settle(2)
         if self.wanted("memory"):
             self.memory()
+        if self.wanted("playwright"):
+            self.playwright(self.rounds)
         print()
         print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
@@ -396,7 +457,7 @@ class Bench:
         return 0
 
 
-GROUPS = ("connector", "status", "idle", "routing", "burst", "memory")
+GROUPS = ("connector", "status", "idle", "routing", "burst", "memory", "playwright")
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6

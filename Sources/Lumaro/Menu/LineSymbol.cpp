@@ -6,6 +6,21 @@
 
 namespace lumaro {
 
+namespace {
+
+/// A screen on a short stand; the screen's rectangle, for what is drawn on it.
+QRectF display(QPainter& painter, const QRectF& box) {
+    const QRectF screen(box.left(), box.top(), box.width(), box.height() * 0.72);
+    painter.drawRoundedRect(screen, 2, 2);
+    const double x = box.center().x();
+    painter.drawLine(QPointF(x, screen.bottom()), QPointF(x, box.bottom()));
+    painter.drawLine(QPointF(x - box.width() * 0.2, box.bottom()),
+                     QPointF(x + box.width() * 0.2, box.bottom()));
+    return screen;
+}
+
+} // namespace
+
 LineSymbol::LineSymbol(Shape shape, int size, QWidget* parent) : QWidget(parent), shape_(shape), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -49,13 +64,7 @@ void LineSymbol::paintEvent(QPaintEvent*) {
         painter.setBrush(colour);
         painter.drawRoundedRect(front, 2, 2);
     } else if (shape_ == Shape::display) {
-        // A screen on a short stand.
-        const QRectF screen(box.left(), box.top(), box.width(), box.height() * 0.72);
-        painter.drawRoundedRect(screen, 2, 2);
-        const double x = box.center().x();
-        painter.drawLine(QPointF(x, screen.bottom()), QPointF(x, box.bottom()));
-        painter.drawLine(QPointF(x - box.width() * 0.2, box.bottom()),
-                         QPointF(x + box.width() * 0.2, box.bottom()));
+        display(painter, box);
     } else if (shape_ == Shape::laptop) {
         // A lid over a wider base.
         const QRectF lid(box.left() + box.width() * 0.12, box.top(), box.width() * 0.76, box.height() * 0.75);
@@ -153,12 +162,7 @@ void LineSymbol::paintMark(QPainter& painter, const QRectF& box, const QColor& c
         break;
     }
     case Shape::displayWarning: {
-        const QRectF screen(box.left(), box.top(), box.width(), box.height() * 0.72);
-        painter.drawRoundedRect(screen, 2, 2);
-        const double x = box.center().x();
-        painter.drawLine(QPointF(x, screen.bottom()), QPointF(x, box.bottom()));
-        painter.drawLine(QPointF(x - box.width() * 0.2, box.bottom()),
-                         QPointF(x + box.width() * 0.2, box.bottom()));
+        const QRectF screen = display(painter, box);
         QPolygonF triangle;
         const QPointF t = screen.center();
         const double s = screen.height() * 0.32;

@@ -2,8 +2,8 @@
 #include "Preview/AgentPanel.h"
 
 #include "Preview/AgentPreview.h"
+#include "Qt/ClickThrough.h"
 
-#include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
@@ -19,16 +19,7 @@ constexpr double cornerRadius = 16;
 } // namespace
 
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
-    // Without the bypass the window manager frames the panel, and its frame catches the clicks.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        flags |= Qt::X11BypassWindowManagerHint;
-    setWindowFlags(flags);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setFocusPolicy(Qt::NoFocus);
+    clickThrough(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,6 +1,7 @@
 // The probe panel: window flags that keep focus and clicks elsewhere, the probe page and its two scripts.
 #include "SelfTest/ProbePanel.h"
 
+#include "Qt/ClickThrough.h"
 #include "SelfTest/CheckText.h"
 #include "Theme/TokensColors.h"
 
@@ -86,16 +87,7 @@ ProbePanel::ProbePanel(const Rect& rect, bool german, const DisplaySource& displ
     browser_->setAttribute(Qt::WA_TransparentForMouseEvents);
     browser_->setFocusPolicy(Qt::NoFocus);
 
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
-    // Without the bypass the window manager frames the panel, and its frame catches the clicks.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        flags |= Qt::X11BypassWindowManagerHint;
-    setWindowFlags(flags);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setFocusPolicy(Qt::NoFocus);
+    clickThrough(*this);
 
     const Rect window = displays_.windowFrame(rect);
     setGeometry(static_cast<int>(std::floor(window.x)), static_cast<int>(std::floor(window.y)),

@@ -2,6 +2,7 @@
 #include "Setup/AccessSetup.h"
 
 #include "Setup/SetupSymbol.h"
+#include "Setup/SetupWidgets.h"
 #include "WindowAccess.h"
 
 #include <QCheckBox>
@@ -141,33 +142,6 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// A label that never interprets markup: app names and paths come from outside.
-QLabel* plain(const QString& value, QWidget* parent, bool wrap = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QFont sized(QFont font, QFont::Weight weight, qreal scale = 1.0) {
-    font.setWeight(weight);
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
-}
-
-QString colourSheet(const QColor& colour) {
-    return QString("color: %1;").arg(SetupPalette::css(colour));
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 /// A borderless button in the accent colour with a symbol in front of its text.
 QPushButton* plainButton(const QString& label, SetupSymbol::Shape shape, const QColor& accent,
                          QWidget* parent) {
@@ -242,13 +216,8 @@ AccessSetup::AccessSetup(SetupModel& model, bool german, SystemVersion version, 
 }
 
 void AccessSetup::body() {
-    if (page_) {
-        // A control may be handling the click that changed the model: it goes once that is over.
-        page_->hide();
-        layout()->removeWidget(page_);
-        page_->setParent(nullptr);
-        page_->deleteLater();
-    }
+    if (page_)
+        SetupWidgets::retire(page_);
     tone = SetupPalette::of(*this);
     page_ = new QWidget(this);
     page_->setObjectName(model.selection.page == SetupSelection::Page::chooser ? "chooser" : "result");
@@ -289,9 +258,9 @@ QPushButton* AccessSetup::checkAgain(QWidget* parent) {
 
 QWidget* AccessSetup::failureLine(QWidget* parent) {
     const Texts& t = german ? deutsch : english;
-    auto* line = plain(q(t.actionFailed), parent, true);
+    auto* line = SetupWidgets::plain(q(t.actionFailed), parent, true);
     line->setObjectName("actionFailed");
-    line->setStyleSheet(colourSheet(tone.failure));
+    line->setStyleSheet(SetupWidgets::colourSheet(tone.failure));
     return line;
 }
 
@@ -304,9 +273,9 @@ void AccessSetup::chooser(QBoxLayout& root) {
         anyMissing = anyMissing || snapshot.missing(app);
 
     auto* header = new QHBoxLayout;
-    auto* title = plain(q(t.title), page_);
+    auto* title = SetupWidgets::plain(q(t.title), page_);
     title->setObjectName("title");
-    QFont big = sized(font(), QFont::Bold);
+    QFont big = SetupWidgets::sized(font(), QFont::Bold);
     big.setPixelSize(30); // points of the layout are device-independent pixels
     title->setFont(big);
     header->addWidget(title);
@@ -337,9 +306,9 @@ void AccessSetup::chooser(QBoxLayout& root) {
         line->addStretch();
         root.addLayout(line);
     } else {
-        auto* guide = plain(guidance(), page_, true);
+        auto* guide = SetupWidgets::plain(guidance(), page_, true);
         guide->setObjectName("guidance");
-        guide->setStyleSheet(colourSheet(tone.muted));
+        guide->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         root.addWidget(guide);
     }
 
@@ -353,7 +322,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
         bool first = true;
         for (SetupApp app : snapshot.apps()) {
             if (!first)
-                apps->layout()->addWidget(divider(apps));
+                apps->layout()->addWidget(SetupWidgets::divider(apps));
             first = false;
             apps->layout()->addWidget(row(app, apps));
         }
@@ -365,16 +334,16 @@ void AccessSetup::chooser(QBoxLayout& root) {
         info->setPixmap(
             SetupSymbol::pixmap(SetupSymbol::Shape::infoCircle, 16, tone.muted, devicePixelRatioF()));
         line->addWidget(info, 0, Qt::AlignTop);
-        auto* note = plain(q(t.android), content, true);
+        auto* note = SetupWidgets::plain(q(t.android), content, true);
         note->setObjectName("android");
-        note->setStyleSheet(colourSheet(tone.muted));
+        note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         line->addWidget(note, 1);
         stack->addLayout(line);
     }
     if (!snapshot.installed.empty()) {
-        auto* note = plain(q(t.revocable), content, true);
+        auto* note = SetupWidgets::plain(q(t.revocable), content, true);
         note->setObjectName("revocable");
-        note->setStyleSheet(colourSheet(tone.muted));
+        note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         stack->addWidget(note);
     }
     if (model.issue)
@@ -382,7 +351,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
     stack->addStretch();
     root.addWidget(scroller(content, page_), 1);
 
-    root.addWidget(divider(page_));
+    root.addWidget(SetupWidgets::divider(page_));
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(16);
@@ -447,14 +416,14 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     symbol->setFixedWidth(32);
     symbol->setAlignment(Qt::AlignCenter);
     inside->addWidget(symbol);
-    auto* label = plain(name, tap);
+    auto* label = SetupWidgets::plain(name, tap);
     label->setObjectName("name");
-    label->setFont(sized(font(), QFont::Medium));
+    label->setFont(SetupWidgets::sized(font(), QFont::Medium));
     inside->addWidget(label);
     inside->addStretch();
-    auto* state = plain(status, tap);
+    auto* state = SetupWidgets::plain(status, tap);
     state->setObjectName("status");
-    state->setStyleSheet(colourSheet(allowed ? tone.accent : tone.muted));
+    state->setStyleSheet(SetupWidgets::colourSheet(allowed ? tone.accent : tone.muted));
     inside->addWidget(state);
     for (QWidget* part : std::initializer_list<QWidget*>{symbol, label, state})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -502,12 +471,15 @@ void AccessSetup::result(QBoxLayout& root) {
                                                       : SetupSymbol::Shape::clock,
                                           22, tone.accent, devicePixelRatioF()));
     header->addWidget(symbol);
-    auto* title = plain(q(done ? t.checkComplete : filesPage ? t.appFiles : t.accessRequested), page_);
+    auto* title = SetupWidgets::plain(q(done        ? t.checkComplete
+                                        : filesPage ? t.appFiles
+                                                    : t.accessRequested),
+                                      page_);
     title->setObjectName("title");
-    QFont big = sized(font(), QFont::Bold);
+    QFont big = SetupWidgets::sized(font(), QFont::Bold);
     big.setPixelSize(22);
     title->setFont(big);
-    title->setStyleSheet(colourSheet(tone.accent));
+    title->setStyleSheet(SetupWidgets::colourSheet(tone.accent));
     header->addWidget(title);
     header->addStretch();
     header->addWidget(checkAgain(page_));
@@ -518,27 +490,27 @@ void AccessSetup::result(QBoxLayout& root) {
     stack->setSpacing(8);
     stack->setContentsMargins(0, 0, 0, 0);
     if (done) {
-        auto* none = plain(q(t.noPending), content, true);
+        auto* none = SetupWidgets::plain(q(t.noPending), content, true);
         none->setObjectName("noPending");
         stack->addWidget(none);
     } else {
         const QString count =
             n == 1 ? q(t.onePending) : q(t.manyPendingBefore) + QString::number(n) + q(t.manyPendingAfter);
-        auto* line = plain(count, content, true);
+        auto* line = SetupWidgets::plain(count, content, true);
         line->setObjectName("count");
-        line->setFont(sized(font(), QFont::DemiBold));
+        line->setFont(SetupWidgets::sized(font(), QFont::DemiBold));
         stack->addWidget(line);
         QFrame* list = card(tone, content);
         bool first = true;
         for (SetupApp app : files) {
             if (!first)
-                list->layout()->addWidget(divider(list));
+                list->layout()->addWidget(SetupWidgets::divider(list));
             first = false;
             list->layout()->addWidget(fileRow(app, list));
         }
         stack->addWidget(list);
         if (model.registrationFailed) {
-            auto* failed = plain(q(t.registrationFailed), content, true);
+            auto* failed = SetupWidgets::plain(q(t.registrationFailed), content, true);
             failed->setObjectName("registrationFailed");
             stack->addWidget(failed);
         }
@@ -546,20 +518,20 @@ void AccessSetup::result(QBoxLayout& root) {
     if (model.issue)
         stack->addWidget(failureLine(content));
     if (!done) {
-        auto* manual = plain(q(t.selectManually), content);
+        auto* manual = SetupWidgets::plain(q(t.selectManually), content);
         manual->setObjectName("selectManually");
-        manual->setFont(sized(font(), QFont::DemiBold, 1.08));
+        manual->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
         stack->addWidget(manual);
         for (const char* step : {t.stepCopy, t.stepPicker})
-            stack->addWidget(plain(q(step), content, true));
-        auto* last = plain(q(t.stepAllow), content, true);
-        last->setStyleSheet(colourSheet(tone.muted));
+            stack->addWidget(SetupWidgets::plain(q(step), content, true));
+        auto* last = SetupWidgets::plain(q(t.stepAllow), content, true);
+        last->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         stack->addWidget(last);
     }
     stack->addStretch();
     root.addWidget(scroller(content, page_), 1);
 
-    root.addWidget(divider(page_));
+    root.addWidget(SetupWidgets::divider(page_));
 
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(q(t.backToApps), page_);
@@ -604,24 +576,25 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     lines->setContentsMargins(0, 0, 0, 0);
     const bool located = found != locations.end();
     texts->setToolTip(located ? QString::fromStdString(found->second.string()) : name);
-    auto* file = plain(located ? QString::fromStdString(found->second.filename().string()) : name, texts);
+    auto* file = SetupWidgets::plain(
+        located ? QString::fromStdString(found->second.filename().string()) : name, texts);
     file->setObjectName("fileName");
-    file->setFont(sized(font(), QFont::DemiBold));
+    file->setFont(SetupWidgets::sized(font(), QFont::DemiBold));
     lines->addWidget(file);
     if (app == SetupApp::webkit) {
-        auto* second = plain("Playwright WebKit", texts);
+        auto* second = SetupWidgets::plain("Playwright WebKit", texts);
         second->setObjectName("secondLine");
-        second->setFont(sized(font(), QFont::Normal, 0.92));
-        second->setStyleSheet(colourSheet(tone.muted));
+        second->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
+        second->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         lines->addWidget(second);
     }
     stack->addWidget(texts);
     stack->addStretch();
 
     if (!located) {
-        auto* missing = plain(q(t.pathUnavailable), line);
+        auto* missing = SetupWidgets::plain(q(t.pathUnavailable), line);
         missing->setObjectName("pathUnavailable");
-        missing->setStyleSheet(colourSheet(tone.muted));
+        missing->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         stack->addWidget(missing);
         return line;
     }

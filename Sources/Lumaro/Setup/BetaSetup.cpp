@@ -2,6 +2,7 @@
 #include "Setup/BetaSetup.h"
 
 #include "Core/AppIcon.h"
+#include "Setup/SetupWidgets.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -89,32 +90,6 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QLabel* plain(const QString& value, QWidget* parent, bool wrap = false) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QFont sized(QFont font, QFont::Weight weight, qreal scale = 1.0) {
-    font.setWeight(weight);
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-QString colourSheet(const QColor& colour) {
-    return QString("color: %1;").arg(SetupPalette::css(colour));
-}
-
 QString agentName(Registration::Agent agent) {
     return QString::fromUtf8(Registration::rawValue(agent).data(),
                              static_cast<qsizetype>(Registration::rawValue(agent).size()));
@@ -151,13 +126,8 @@ QString BetaSetup::status(std::optional<Registration::State> state, bool german)
 }
 
 void BetaSetup::body() {
-    if (page_) {
-        // A control may be handling the click that changed the model: it goes once that is over.
-        page_->hide();
-        layout()->removeWidget(page_);
-        page_->setParent(nullptr);
-        page_->deleteLater();
-    }
+    if (page_)
+        SetupWidgets::retire(page_);
     tone = SetupPalette::of(*this);
     page_ = new QWidget(this);
     page_->setObjectName("setupPage");
@@ -179,16 +149,16 @@ void BetaSetup::body() {
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* product = plain("Lumaro", page_);
+    auto* product = SetupWidgets::plain("Lumaro", page_);
     product->setObjectName("product");
-    QFont title = sized(font(), QFont::Bold);
+    QFont title = SetupWidgets::sized(font(), QFont::Bold);
     title.setPixelSize(26);
     product->setFont(title);
     titles->addWidget(product);
     const Texts& t = german ? deutsch : english;
-    auto* beta = plain(q(t.beta), page_);
+    auto* beta = SetupWidgets::plain(q(t.beta), page_);
     beta->setObjectName("beta");
-    beta->setStyleSheet(colourSheet(tone.muted));
+    beta->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
     titles->addWidget(beta);
     header->addLayout(titles);
     header->addStretch();
@@ -215,15 +185,15 @@ void BetaSetup::setup(QBoxLayout& root) {
     QWidget* parent = root.parentWidget();
     const bool working = model.working;
 
-    auto* heading = plain(q(t.heading), parent);
+    auto* heading = SetupWidgets::plain(q(t.heading), parent);
     heading->setObjectName("heading");
-    QFont big = sized(font(), QFont::Bold);
+    QFont big = SetupWidgets::sized(font(), QFont::Bold);
     big.setPixelSize(22);
     heading->setFont(big);
     root.addWidget(heading);
 
     auto* pickerLine = new QHBoxLayout;
-    auto* pickerTitle = plain(q(t.picker), parent);
+    auto* pickerTitle = SetupWidgets::plain(q(t.picker), parent);
     pickerLine->addWidget(pickerTitle);
     auto* picker = new QComboBox(parent);
     picker->setObjectName("display");
@@ -259,11 +229,11 @@ void BetaSetup::setup(QBoxLayout& root) {
     pickerLine->addWidget(picker, 1);
     root.addLayout(pickerLine);
 
-    root.addWidget(divider(parent));
+    root.addWidget(SetupWidgets::divider(parent));
 
     auto* agentsHeader = new QHBoxLayout;
-    auto* agentsTitle = plain(q(t.connectAgents), parent);
-    agentsTitle->setFont(sized(font(), QFont::DemiBold, 1.08));
+    auto* agentsTitle = SetupWidgets::plain(q(t.connectAgents), parent);
+    agentsTitle->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
     agentsHeader->addWidget(agentsTitle);
     agentsHeader->addStretch();
     if (working) {
@@ -281,7 +251,7 @@ void BetaSetup::setup(QBoxLayout& root) {
     agentsHeader->addWidget(again);
     root.addLayout(agentsHeader);
 
-    auto* explanation = plain(q(t.explanation), parent, true);
+    auto* explanation = SetupWidgets::plain(q(t.explanation), parent, true);
     explanation->setObjectName("explanation");
     root.addWidget(explanation);
 
@@ -298,14 +268,15 @@ void BetaSetup::setup(QBoxLayout& root) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         const std::string_view label = Registration::label(agent);
-        auto* name = plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
+        auto* name =
+            SetupWidgets::plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
         name->setObjectName("name");
-        name->setFont(sized(font(), QFont::Bold));
+        name->setFont(SetupWidgets::sized(font(), QFont::Bold));
         texts->addWidget(name);
-        auto* text = plain(status(state, german), row, true);
+        auto* text = SetupWidgets::plain(status(state, german), row, true);
         text->setObjectName("status");
-        text->setFont(sized(font(), QFont::Normal, 0.92));
-        text->setStyleSheet(colourSheet(tone.muted));
+        text->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
+        text->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
         texts->addWidget(text);
         line->addLayout(texts, 1);
         if (state == Registration::State::ready || state == Registration::State::connected) {
@@ -344,7 +315,7 @@ void BetaSetup::setup(QBoxLayout& root) {
         root.addLayout(line);
     }
 
-    root.addWidget(divider(parent));
+    root.addWidget(SetupWidgets::divider(parent));
 
     auto* access = new QPushButton(q(t.appAccess), parent);
     access->setObjectName("access");
@@ -353,10 +324,10 @@ void BetaSetup::setup(QBoxLayout& root) {
     accessLine->addWidget(access);
     accessLine->addStretch();
     root.addLayout(accessLine);
-    auto* note = plain(q(t.accessNote), parent, true);
+    auto* note = SetupWidgets::plain(q(t.accessNote), parent, true);
     note->setObjectName("accessNote");
-    note->setFont(sized(font(), QFont::Normal, 0.92));
-    note->setStyleSheet(colourSheet(tone.muted));
+    note->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
+    note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
     root.addWidget(note);
 }
 

@@ -1,9 +1,11 @@
 // A program of ours started directly in a process group of its own and tracked by a pidfd until reaped.
 #include "Posix/ChildProcess.h"
 
+#include "Posix/CStringList.h"
+#include "Posix/SpawnSetup.h"
+
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -14,59 +16,21 @@ extern char** environ;
 
 namespace lumaro {
 
-namespace {
-
-/// Frees the spawn attributes and file actions however the launch ends.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-} // namespace
-
 std::unique_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& program,
                                                    const std::vector<std::string>& arguments, int& error) {
     error = 0;
     SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A library may hold a descriptor without close-on-exec; the child gets none of them.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
-        sigaddset(&defaults, sig);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    setup.quietStreams();
+    setup.ownGroup(SpawnSetup::ourSignals());
 
     std::vector<std::string> text{program.string()};
     text.insert(text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(text.size() + 1);
-    for (auto& argument : text)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const CStringList argv(std::move(text));
 
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec as its result.
     if (const int result =
-            posix_spawn(&pid, text[0].c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+            posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
         result != 0) {
         error = result;
         return nullptr;

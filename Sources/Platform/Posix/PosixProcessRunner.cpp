@@ -1,6 +1,9 @@
 // Runs a child in a process group of its own, tracked by pidfd, with its output read under a time limit.
 #include "Posix/PosixProcessRunner.h"
 
+#include "Posix/CStringList.h"
+#include "Posix/SpawnSetup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -36,22 +39,6 @@ public:
 
 private:
     int fd_;
-};
-
-/// Frees the spawn attributes and file actions however the launch ends.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
 /// A descriptor for an unreaped child of ours, always close-on-exec; -1 where the kernel has none.
@@ -154,26 +141,12 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     if (!request.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory.c_str());
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
-        sigaddset(&defaults, sig);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    setup.ownGroup(SpawnSetup::ourSignals());
 
     const std::string program = request.executable.string();
     std::vector<std::string> argumentText{program};
     argumentText.insert(argumentText.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(argumentText.size() + 1);
-    for (auto& argument : argumentText)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const CStringList argv(std::move(argumentText));
     std::vector<std::string> environmentText;
     environmentText.reserve(request.environment.size());
     for (const auto& [name, value] : request.environment) {
@@ -182,11 +155,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
         entry += value;
         environmentText.push_back(std::move(entry));
     }
-    std::vector<char*> envp;
-    envp.reserve(environmentText.size() + 1);
-    for (auto& entry : environmentText)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const CStringList envp(std::move(environmentText));
 
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec as its result, so a missing program is a launch failure.
