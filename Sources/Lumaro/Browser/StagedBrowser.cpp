@@ -527,6 +527,11 @@ StagedBrowser::start(NativeFrame frame, std::string site, std::optional<BrowserO
     cleanup(state, browser);
 
     Start steps{state, browser, launch, owner, std::move(current), std::move(displayID), *expected, user};
+    // Our own child's executable is unreadable only while it is ending (its memory is already gone,
+    // its end not yet reported): wait a little for that end instead of calling it a foreign build.
+    if (!executable || executable->executable.empty())
+        for (int wait = 0; wait < 10 && running(browser); ++wait)
+            co_await pause(20ms);
     Outcome outcome = Failure{"Unexpected browser instance. No window requested."};
     // A browser that has already ended cannot show what it ran; the first check reports its end.
     if (expectedBuild || !running(browser))
