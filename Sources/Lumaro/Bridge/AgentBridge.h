@@ -21,7 +21,7 @@
 namespace lumaro {
 
 /// One thread of its own reads every open connection at once, each under its own deadline, and writes
-/// every reply without blocking; the handler runs on the main thread.
+/// every reply without blocking; the handler runs on the main thread, the direct hook (if any) on this one.
 class AgentBridge {
 public:
     /// Written, followed by a line feed, for every line that is too long, undecodable or not valid.

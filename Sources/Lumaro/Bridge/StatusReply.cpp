@@ -1,4 +1,4 @@
-// The status reply: the preview registry's answer merged with the native status and the routing switch.
+// The status reply (the preview registry's part, the native part and the routing switch), written as text.
 #include "Bridge/StatusReply.h"
 
 #include "Preview/AgentWindows.h"
