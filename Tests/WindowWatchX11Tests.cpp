@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 namespace lumaro {
@@ -44,25 +43,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return watch->active(); }, 2)) << "the first poll lists the desktop";
     }
 
-    // The window manager's own frame of the window, read by the test program without our code.
-    static Rect frame(TestWindowProcess& process, std::size_t index = 0) {
-        std::istringstream in(process.command("frame " + std::to_string(process.window(index))));
-        Rect r;
-        in >> r.x >> r.y >> r.width >> r.height;
-        return r;
-    }
-
     /// Four polls' worth of time pass and none of `processes` moved.
     void expectNothingMoves(std::vector<TestWindowProcess*> processes) {
         std::vector<Rect> before;
         for (TestWindowProcess* p : processes)
             for (std::size_t i = 0; i < p->windows().size(); ++i)
-                before.push_back(frame(*p, i));
+                before.push_back(p->frame(i));
         waitFor([] { return false; }, 4 * WindowWatch::interval + 0.2);
         std::size_t k = 0;
         for (TestWindowProcess* p : processes)
             for (std::size_t i = 0; i < p->windows().size(); ++i)
-                EXPECT_EQ(frame(*p, i), before[k++]) << "window " << p->window(i);
+                EXPECT_EQ(p->frame(i), before[k++]) << "window " << p->window(i);
         EXPECT_EQ(watch->placed(), 0);
     }
 
@@ -78,13 +69,13 @@ TEST_F(WindowWatchX11Test, ANewEmulatorWindowMovesCentredAtItsOwnSizeOntoTheAIDi
     TestWindowProcess emulator({"--title", "Emulator", "--size", "400x300", "--at", "200,200"},
                                emulatorProgram);
     const auto mapped = std::chrono::steady_clock::now();
-    const Rect opened = frame(emulator);
+    const Rect opened = emulator.frame();
     ASSERT_LT(opened.maxX(), 1920) << "opened on the first monitor";
 
     ASSERT_TRUE(waitFor([&] { return watch->placed() == 1; }, 3));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count();
     EXPECT_LT(seconds, 1.6) << "within a poll or two and the confirmation";
-    const Rect placed = frame(emulator);
+    const Rect placed = emulator.frame();
     EXPECT_EQ(placed.width, opened.width) << "at its own size";
     EXPECT_EQ(placed.height, opened.height);
     EXPECT_EQ(placed.x, std::floor(ai.area.midX() - opened.width / 2)) << "centred";
@@ -97,7 +88,7 @@ TEST_F(WindowWatchX11Test, WindowsThatExistedUnrecognisedOrAlreadyInPlaceStay) {
     start();
     TestWindowProcess other({"--title", "Other", "--at", "400,150"});
     TestWindowProcess inside({"--title", "Inside", "--at", "2100,100"}, emulatorProgram);
-    ASSERT_TRUE(ai.area.contains(frame(inside)));
+    ASSERT_TRUE(ai.area.contains(inside.frame()));
     expectNothingMoves({&earlier, &other, &inside});
 }
 
@@ -114,7 +105,7 @@ TEST_F(WindowWatchX11Test, TwoRecognisedWindowsWithTheSameFrameAreLeftAlone) {
     TestWindowProcess twins(
         {"--title", "Twin", "--at", "200,200", "--window", "--title", "Twin", "--at", "200,200"},
         emulatorProgram);
-    ASSERT_EQ(frame(twins, 0), frame(twins, 1)) << "the window manager keeps the requested position";
+    ASSERT_EQ(twins.frame(0), twins.frame(1)) << "the window manager keeps the requested position";
     expectNothingMoves({&twins});
 }
 

@@ -16,21 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace lumaro {
 namespace {
 
 using test::TestWindowProcess;
 using test::waitFor;
-
-// The window manager's own frame of the window, read by the test program without our code.
-Rect frame(TestWindowProcess& process, std::size_t index) {
-    std::istringstream in(process.command("frame " + std::to_string(process.window(index))));
-    Rect r;
-    in >> r.x >> r.y >> r.width >> r.height;
-    return r;
-}
 
 TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
@@ -69,7 +59,7 @@ TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
                   ->findChild<QWidget*>(QString::fromStdString("row-" + id)),
               nullptr);
 
-    const Rect untouched = frame(windows, 1);
+    const Rect untouched = windows.frame(1);
     auto* move = row()->findChild<QToolButton*>("move");
     ASSERT_NE(move, nullptr);
     ASSERT_EQ(move->menu()->actions().size(), 1);
@@ -84,9 +74,9 @@ TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
         },
         6));
     EXPECT_EQ(workspace.model.message(), "");
-    const Rect moved = frame(windows, 0);
+    const Rect moved = windows.frame(0);
     EXPECT_TRUE(right.frame.contains(moved)) << moved.x << "," << moved.y;
-    EXPECT_EQ(frame(windows, 1), untouched) << "the other window stays where it was";
+    EXPECT_EQ(windows.frame(1), untouched) << "the other window stays where it was";
     workspace.window()->close();
 }
 

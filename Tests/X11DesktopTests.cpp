@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <thread>
 
 namespace lumaro {
@@ -52,14 +51,6 @@ protected:
         const Point p = std::get<Point>(*position);
         const Size s = std::get<Size>(*size);
         return Rect{p.x, p.y, s.width, s.height};
-    }
-
-    // The window manager's own frame window, read by the test program with no help from our code.
-    static Rect managerFrame(TestWindowProcess& process, uint32_t window) {
-        std::istringstream in(process.command("frame " + std::to_string(window)));
-        Rect r;
-        in >> r.x >> r.y >> r.width >> r.height;
-        return r;
     }
 
     // The window manager acts after our requests; poll the condition, bounded.
@@ -147,14 +138,14 @@ TEST_F(X11DesktopTest, FramesAreOuterFramesAndBothSourcesAgree) {
                                "600,500"});
     for (uint32_t window : process.windows()) {
         SCOPED_TRACE(window);
-        const Rect outer = managerFrame(process, window);
+        const Rect outer = process.frameOf(window);
         const auto info = entry(window);
         ASSERT_TRUE(info && info->frame);
         EXPECT_EQ(*info->frame, outer) << "the frame includes the decoration";
         EXPECT_EQ(accessFrame(process.pid(), window), outer);
         EXPECT_GT(outer.width * outer.height, 250.0 * 180) << "decoration adds to the client's size";
     }
-    EXPECT_EQ(managerFrame(process, process.window(1)).x, 2100) << "placed on the second monitor";
+    EXPECT_EQ(process.frame(1).x, 2100) << "placed on the second monitor";
 }
 
 TEST_F(X11DesktopTest, DesktopCoordinatesStartAtThePrimaryMonitor) {
@@ -166,7 +157,7 @@ TEST_F(X11DesktopTest, DesktopCoordinatesStartAtThePrimaryMonitor) {
     TestWindowProcess process({"--at", "2000,100"});
     const int32_t pid = process.pid();
     const uint32_t window = process.window();
-    Rect root = managerFrame(process, window);
+    Rect root = process.frameOf(window);
     ASSERT_EQ(root.x, 2000);
     const Rect desktopFrame{80, 100, root.width, root.height};
     EXPECT_EQ(entry(window)->frame, desktopFrame);
@@ -174,8 +165,7 @@ TEST_F(X11DesktopTest, DesktopCoordinatesStartAtThePrimaryMonitor) {
 
     ASSERT_EQ(desktop->accessibility().write({pid, window, 1}, AccessAttribute::position, Point{-1900, 10}),
               std::nullopt);
-    EXPECT_EQ(managerFrame(process, window), (Rect{20, 10, root.width, root.height}))
-        << "onto the left monitor";
+    EXPECT_EQ(process.frameOf(window), (Rect{20, 10, root.width, root.height})) << "onto the left monitor";
     EXPECT_EQ(entry(window)->frame, (Rect{-1900, 10, root.width, root.height}));
 
     ASSERT_EQ(process.command("warp 1920 0"), "ok");
@@ -219,7 +209,7 @@ TEST_F(X11DesktopTest, MovesWriteTheOuterFrameAndBothSourcesFollow) {
         ASSERT_EQ(desktop->accessibility().write(element, step.attribute, step.value), std::nullopt);
         EXPECT_EQ(serverFrame(), expected) << "the write has landed when it returns";
         EXPECT_EQ(accessFrame(pid, window), expected);
-        EXPECT_EQ(managerFrame(process, window), expected);
+        EXPECT_EQ(process.frameOf(window), expected);
         before = expected;
     }
 }
@@ -231,7 +221,7 @@ TEST_F(X11DesktopTest, AMoveWaitsForTheWindowManagerWithinItsBound) {
     TestWindowProcess process({"--size", "400x300", "--at", "100,100"});
     const int32_t pid = process.pid();
     const uint32_t window = process.window();
-    const Rect before = managerFrame(process, window);
+    const Rect before = process.frameOf(window);
     // The window manager is paused, so the request stays unanswered until it resumes.
     struct Paused {
         pid_t pid;
@@ -246,7 +236,7 @@ TEST_F(X11DesktopTest, AMoveWaitsForTheWindowManagerWithinItsBound) {
     ASSERT_TRUE(unanswered);
     EXPECT_EQ(unanswered->kind, AccessError::Kind::cannotComplete);
     EXPECT_LT(elapsed, 1.0) << "bounded by the element's 0.3 s";
-    EXPECT_EQ(managerFrame(process, window), before);
+    EXPECT_EQ(process.frameOf(window), before);
 
     // Resumed while a second write waits: the first request lands first, which is a change but not the
     // frame asked for, so the write goes on waiting until the second one lands.
@@ -260,7 +250,7 @@ TEST_F(X11DesktopTest, AMoveWaitsForTheWindowManagerWithinItsBound) {
     writer.join();
     EXPECT_EQ(late, std::nullopt);
     const Rect expected{2400, 200, before.width, before.height};
-    EXPECT_EQ(managerFrame(process, window), expected) << "the write has landed when it returns";
+    EXPECT_EQ(process.frameOf(window), expected) << "the write has landed when it returns";
     EXPECT_EQ(accessFrame(pid, window), expected);
 }
 

@@ -1,6 +1,8 @@
 // Runs lumaro-testwindow as a child for a test: its window ids, one-line commands, and a bounded stop.
 #pragma once
 
+#include "Rect.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -66,6 +69,17 @@ public:
     int32_t pid() const { return static_cast<int32_t>(pid_); }
     const std::vector<uint32_t>& windows() const { return windows_; }
     uint32_t window(std::size_t index = 0) const { return windows_.at(index); }
+
+    /// The window manager's own frame of `window` (any window on the display), read by the test program
+    /// without our code.
+    Rect frameOf(uint32_t window) {
+        std::istringstream in(command("frame " + std::to_string(window)));
+        Rect r;
+        in >> r.x >> r.y >> r.width >> r.height;
+        return r;
+    }
+    /// The window manager's own frame of this program's window `index`.
+    Rect frame(std::size_t index = 0) { return frameOf(window(index)); }
 
     /// Sends one command line and returns the program's one-line answer.
     std::string command(const std::string& text) {
