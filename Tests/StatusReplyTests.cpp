@@ -221,11 +221,10 @@ TEST(StatusReply, EveryStateGivesItsKeys) {
         row.change(snapshot);
         json expected = base;
         expected.merge_patch(row.expected);
-        const auto text = StatusReply::direct(snapshot, status(row.asking), peer);
-        ASSERT_TRUE(text) << row.name;
-        const json reply = json::parse(*text);
+        const std::string text = StatusReply::text(snapshot, status(row.asking), false);
+        const json reply = json::parse(text);
         EXPECT_EQ(reply, expected) << row.name;
-        EXPECT_EQ(*text, reply.dump()) << row.name << ": written as the JSON library writes it";
+        EXPECT_EQ(text, reply.dump()) << row.name << ": written as the JSON library writes it";
     }
 }
 
@@ -247,6 +246,29 @@ TEST(StatusReply, TheRequestersOwnStagedBrowserIsLeftToTheMainThread) {
     AgentRequest text = status();
     text.operation = AgentRequest::Operation::text;
     EXPECT_FALSE(StatusReply::direct(ready(), text, peer)) << "only status is answered from a snapshot";
+}
+
+TEST(StatusReply, AnInstalledDeviceHubIsLeftToTheMainThread) {
+    StatusSnapshot snapshot = ready();
+    int asked = 0;
+    snapshot.native.hubAvailable = [&] { return ++asked, true; };
+    snapshot.native.hubInstalled = [] { return true; };
+    EXPECT_FALSE(StatusReply::direct(snapshot, status(), peer)) << "whether it runs takes the window server";
+    EXPECT_EQ(StatusReply::of(snapshot, status(), false)["deviceHubReady"], true)
+        << "as the main thread tells";
+    asked = 0;
+
+    snapshot.native.hubGate = false;
+    auto text = StatusReply::direct(snapshot, status(), peer);
+    ASSERT_TRUE(text) << "not ready, whatever runs";
+    EXPECT_EQ(json::parse(*text)["deviceHubReady"], false);
+
+    snapshot.native.hubGate = true;
+    snapshot.native.hubInstalled = [] { return false; };
+    text = StatusReply::direct(snapshot, status(), peer);
+    ASSERT_TRUE(text) << "nothing installed";
+    EXPECT_EQ(json::parse(*text)["deviceHubReady"], false);
+    EXPECT_EQ(asked, 0) << "the bridge's thread never asks the window server";
 }
 
 TEST(StatusReply, TheFileSystemIsReadOnlyWhereTheReplyDependsOnIt) {

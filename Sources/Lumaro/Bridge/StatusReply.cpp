@@ -111,7 +111,14 @@ void previewFields(Fields& fields, const std::optional<std::string>& reason, con
     }
 }
 
-void nativeFields(Fields& fields, const StatusSnapshot::Native& facts, bool check, bool ownPlaywright) {
+/// Whether the device hub could be started now; reads its bundle and the running apps only when the
+/// watcher's own conditions hold.
+bool hubReady(const StatusSnapshot::Native& facts) {
+    return facts.hubGate && facts.hubAvailable();
+}
+
+void nativeFields(Fields& fields, const StatusSnapshot::Native& facts, bool check, bool ownPlaywright,
+                  bool hubReady) {
     fields.emplace_back("accessibility", boolean(facts.access != WindowAccess::none));
     fields.emplace_back("watchActive", boolean(facts.watchActive));
     fields.emplace_back("windowAccess", jsonText(facts.access.rawValue()));
@@ -125,7 +132,7 @@ void nativeFields(Fields& fields, const StatusSnapshot::Native& facts, bool chec
     fields.emplace_back("watchKinds", list({"testBrowser", "deviceHub", "simulator", "android"}));
     if (ready)
         fields.emplace_back("chromiumArgs", list(facts.frame->chromium()));
-    fields.emplace_back("deviceHubReady", boolean(facts.hubGate && facts.hubAvailable()));
+    fields.emplace_back("deviceHubReady", boolean(hubReady));
     fields.emplace_back("browserMode", jsonText("staged"));
     fields.emplace_back("browserReady", boolean(facts.frame.has_value() && !facts.busy &&
                                                 (check || (facts.browsers && facts.browserInstalled()))));
@@ -145,12 +152,17 @@ nlohmann::json StatusReply::previews(const std::optional<std::string>& reason, c
 
 nlohmann::json StatusReply::native(const StatusSnapshot::Native& facts, bool check, bool ownPlaywright) {
     Fields fields;
-    nativeFields(fields, facts, check, ownPlaywright);
+    nativeFields(fields, facts, check, ownPlaywright, hubReady(facts));
     return nlohmann::json::parse(write(std::move(fields)));
 }
 
 std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request,
                               bool ownPlaywright) {
+    return text(snapshot, request, ownPlaywright, hubReady(snapshot.native));
+}
+
+std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
+                              bool hubReady) {
     static const std::vector<StatusSnapshot::Preview> none;
     const auto& shown = snapshot.stale() ? none : snapshot.previews;
     const auto session = std::ranges::find_if(
@@ -162,7 +174,7 @@ std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest
     fields.reserve(32);
     previewFields(fields, reason, request, snapshot.label, snapshot.monitor, snapshot.busy, snapshot.check,
                   shown);
-    nativeFields(fields, snapshot.native, snapshot.check, ownPlaywright);
+    nativeFields(fields, snapshot.native, snapshot.check, ownPlaywright, hubReady);
     fields.emplace_back("watchEnabled", boolean(snapshot.watchEnabled));
     return write(std::move(fields));
 }
@@ -179,7 +191,11 @@ std::optional<std::string> StatusReply::direct(const StatusSnapshot& snapshot, c
     const BrowserOwner owner{request.agent, request.session, peer};
     if (std::ranges::find(snapshot.native.leases, owner) != snapshot.native.leases.end())
         return std::nullopt;
-    return text(snapshot, request, false);
+    // Whether an installed hub already runs is the window server's to tell, which only the main thread
+    // asks; a hub that is not installed, or whose conditions do not hold, is not ready either way.
+    if (snapshot.native.hubGate && snapshot.native.hubInstalled())
+        return std::nullopt;
+    return text(snapshot, request, false, false);
 }
 
 } // namespace lumaro

@@ -37,12 +37,16 @@ struct StatusReply {
     /// The whole status reply to `request` as JSON text, written as the JSON library writes it; previews
     /// on a display other than the AI display count as closed, as the request closes them.
     static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
+    /// The same with "deviceHubReady" given instead of read.
+    static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
+                            bool hubReady);
     /// The same reply as a value.
     static nlohmann::json of(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
 
     /// The reply text the bridge's thread gives itself: to a status request from `peer`, unless that
     /// requester holds a staged browser's lease (whether the browser still runs only the main thread can
-    /// tell).
+    /// tell) or the device hub is installed and its conditions hold (whether it runs, likewise). Reads
+    /// files only, never the window server.
     static std::optional<std::string> direct(const StatusSnapshot& snapshot, const AgentRequest& request,
                                              std::int32_t peer);
 };

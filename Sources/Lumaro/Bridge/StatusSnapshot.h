@@ -45,8 +45,11 @@ struct StatusSnapshot {
         bool browsers = false;
         /// Who holds a staged browser's lease, running or not.
         std::vector<BrowserOwner> leases;
-        /// Whether the device hub's bundle is there and none of it runs; thread-safe.
+        /// Whether the device hub's bundle is there and none of it runs; asks the window server, so the
+        /// bridge's thread leaves it to the main thread.
         std::function<bool()> hubAvailable = [] { return false; };
+        /// Whether the device hub's bundle is there (files only, no window server); thread-safe.
+        std::function<bool()> hubInstalled = [] { return false; };
         /// Whether the Playwright cache holds a usable Chrome for Testing; thread-safe.
         std::function<bool()> browserInstalled = [] { return false; };
     };

@@ -165,10 +165,11 @@ void Controller::applicationDidFinishLaunching() {
                 if (reply && latest->stale())
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
-                        [self] {
+                        [self, monitor = latest->monitor] {
+                            // The display the reply was made for, so the previews it counted as closed
+                            // are closed even when the display has changed back since.
                             if (self)
-                                self->agentWindows.validate(
-                                    Monitor::resolve(self->selected, self->screens()));
+                                self->agentWindows.validate(monitor);
                         },
                         Qt::QueuedConnection);
                 return reply;

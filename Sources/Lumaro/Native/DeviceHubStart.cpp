@@ -62,11 +62,15 @@ bool DeviceHubStart::accessAllows() const {
     return scope != WindowAccess::selected || desktop_.allows(scope, std::string(bundleIdentifier));
 }
 
-bool DeviceHubStart::available() const {
+bool DeviceHubStart::installed() const {
     if (!accessAllows())
         return false;
     const auto info = bundles_.open(location_);
-    if (!info || !isHub(info->identifier))
+    return info && isHub(info->identifier);
+}
+
+bool DeviceHubStart::available() const {
+    if (!installed())
         return false;
     for (const RunningApp& app : desktop_.apps.apps())
         if (isHub(app.bundle))

@@ -60,6 +60,8 @@ public:
 
     /// The hub may be started now: access allows it, the bundle is at the location and none runs.
     bool available() const;
+    /// Access allows the hub and its bundle is at the location: files only, callable from any thread.
+    bool installed() const;
 
     /// Starts the hub and places its first window in `on`'s area through `inventory`. `current` answers
     /// the watcher's destination while this start is still wanted. `done` runs once on the main thread.

@@ -77,6 +77,13 @@ bool NativeWindows::hubAvailable() const {
     return probe.available();
 }
 
+bool NativeWindows::hubInstalled() const {
+    if (!desktop_)
+        return false;
+    DeviceHubStart probe(*desktop_, loop_, services_.launcher, services_.bundles, services_.deviceHub);
+    return probe.installed();
+}
+
 nlohmann::json NativeWindows::reply(const AgentRequest& request, bool check, const char* reason,
                                     const char* result) const {
     nlohmann::json value = {{"ok", reason == nullptr},
@@ -292,8 +299,9 @@ StatusSnapshot::Native NativeWindows::facts(bool check) const {
     if (browser)
         facts.leases = browser->leased();
     // The device hub's bundle, its access and its running instances are read through services that are
-    // callable from any thread; the probe holds no state of its own.
+    // callable from any thread; the probes hold no state of their own.
     facts.hubAvailable = [this] { return hubAvailable(); };
+    facts.hubInstalled = [this] { return hubInstalled(); };
     facts.browserInstalled = [] { return StagedBrowser::bundle().has_value(); };
     return facts;
 }

@@ -82,6 +82,7 @@ private:
     /// `target` when it gives a rectangle the native forms can express.
     std::optional<NativeFrame> frame() const;
     bool hubAvailable() const;
+    bool hubInstalled() const;
     nlohmann::json reply(const AgentRequest& request, bool check, const char* reason,
                          const char* result) const;
 
