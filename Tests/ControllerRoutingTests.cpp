@@ -5,6 +5,7 @@
 #include "Fakes/ThreadSafeTrust.h"
 #include "HomeFolder.h"
 #include "Qt/Defaults.h"
+#include "Support/ControllerLaunch.h"
 #include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
 #include "Support/TwoScreens.h"
@@ -49,16 +50,7 @@ protected:
     }
 
     std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
-        switches.insert(switches.begin(), "Lumaro");
-        HomeFolder::makeFolders(HomeFolder::support());
-        int error = 0;
-        const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
-        auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
-        auto controller =
-            std::make_unique<Controller>(switches, displays, std::move(lock), trust, trust,
-                                         DesktopServices{desktop, desktop, desktop, trust, trust, switches});
-        controller->applicationDidFinishLaunching();
-        return controller;
+        return test::launchController(std::move(switches), displays, desktop, trust);
     }
 
     Rect frame(int64_t number) const { return desktop.find(number)->frame; }

@@ -5,9 +5,11 @@
 #include "Fakes/FakeDisplaySource.h"
 #include "Fakes/ThreadSafeTrust.h"
 #include "HomeFolder.h"
+#include "Support/ControllerLaunch.h"
 #include "Support/EventLoop.h"
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreens.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -22,6 +24,9 @@
 #include <future>
 
 using namespace lumaro;
+using lumaro::test::builtin;
+using lumaro::test::external;
+using lumaro::test::externalId;
 using lumaro::test::FakeDisplaySource;
 using lumaro::test::ScopedEnv;
 using lumaro::test::SocketClient;
@@ -31,18 +36,9 @@ using nlohmann::json;
 
 namespace {
 
-const std::string builtinId = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-const std::string externalId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 const std::string mine = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 const std::string other = "11111111-2222-3333-4444-555555555555";
 const std::string third = "99999999-8888-7777-6666-555555555555";
-
-ScreenInfo builtin() {
-    return {"Built-in Retina Display", {0, 0, 1512, 982}, {0, 0, 1512, 949}, builtinId, true, false};
-}
-ScreenInfo external() {
-    return {"DELL U2720Q", {1512, -98, 1920, 1080}, {1512, -98, 1920, 1080}, externalId, false, false};
-}
 
 std::string line(const std::string& operation, const std::string& session = mine,
                  const std::string& agent = "codex") {
@@ -67,17 +63,9 @@ protected:
     }
 
     std::unique_ptr<Controller> launch(std::vector<std::string> switches = {}) {
-        switches.insert(switches.begin(), "Lumaro");
-        HomeFolder::makeFolders(HomeFolder::support());
-        int error = 0;
         const bool check = std::ranges::find(switches, "--check-bridge") != switches.end();
         socket = HomeFolder::support() + (check ? "/check.sock" : "/app.sock");
-        auto lock = InstanceLock::take(HomeFolder::support() + (check ? "/check.lock" : "/app.lock"), error);
-        auto controller =
-            std::make_unique<Controller>(switches, displays, std::move(lock), trust, trust,
-                                         DesktopServices{desktop, desktop, desktop, trust, trust, switches});
-        controller->applicationDidFinishLaunching();
-        return controller;
+        return test::launchController(std::move(switches), displays, desktop, trust);
     }
 
     /// Asks while this thread, the main thread, waits: only the bridge's own thread can answer.

@@ -16,30 +16,43 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace lumaro {
 namespace {
 
 using test::TestWindowProcess;
 using test::waitFor;
 
-TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+/// The overview on the real X desktop of DISPLAY, with its own settings folder.
+class WorkspaceX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
+        x11 = X11Desktop::open();
+        ASSERT_TRUE(x11);
+        services.emplace(DesktopServices{
+            x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
+    }
+
     test::TempDir home;
     test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
-    auto x11 = X11Desktop::open();
-    ASSERT_TRUE(x11);
+    std::unique_ptr<X11Desktop> x11;
     LinuxAccessTrust trust;
     LinuxSystemVersion version;
-    DesktopServices services{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version,
-                             {"Lumaro"}};
+    std::optional<DesktopServices> services;
     QtMainLoop loop;
     QtDisplaySource displays;
+};
+
+TEST_F(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     ASSERT_EQ(displays.screens().size(), 2u);
 
     // One window on each monitor.
     TestWindowProcess windows({"--title", "Left notes", "--at", "100,100", "--size", "500x300", "--window",
                                "--title", "Right log", "--at", "2100,150", "--size", "400x300"});
-    Workspace workspace(false, displays, &services, loop);
+    Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
     ASSERT_EQ(workspace.model.screens().size(), 2u);
     const DeskScreen left = workspace.model.screens()[0];
@@ -80,22 +93,11 @@ TEST(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     workspace.window()->close();
 }
 
-TEST(WorkspaceX11Test, ARowShowsTheIconThatItsWindowSets) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "x11 tests run under Tests/x11-desktop";
-    test::TempDir home;
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
-    auto x11 = X11Desktop::open();
-    ASSERT_TRUE(x11);
-    LinuxAccessTrust trust;
-    LinuxSystemVersion version;
-    DesktopServices services{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version,
-                             {"Lumaro"}};
-    QtMainLoop loop;
-    QtDisplaySource displays;
+TEST_F(WorkspaceX11Test, ARowShowsTheIconThatItsWindowSets) {
     TestWindowProcess iconed(
         {"--title", "With icon", "--at", "100,100", "--size", "500x300", "--icon", "1E90FF"});
     TestWindowProcess plain({"--title", "Without icon", "--at", "100,500", "--size", "500x300"});
-    Workspace workspace(false, displays, &services, loop);
+    Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
     workspace.show(false);
 

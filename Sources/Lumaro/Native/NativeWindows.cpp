@@ -70,18 +70,16 @@ std::optional<NativeFrame> NativeWindows::frame() const {
     return area ? NativeFrame::make(*area) : std::nullopt;
 }
 
+DeviceHubStart NativeWindows::hubProbe() const {
+    return DeviceHubStart(*desktop_, loop_, services_.launcher, services_.bundles, services_.deviceHub);
+}
+
 bool NativeWindows::hubAvailable() const {
-    if (!desktop_)
-        return false;
-    DeviceHubStart probe(*desktop_, loop_, services_.launcher, services_.bundles, services_.deviceHub);
-    return probe.available();
+    return desktop_ && hubProbe().available();
 }
 
 bool NativeWindows::hubInstalled() const {
-    if (!desktop_)
-        return false;
-    DeviceHubStart probe(*desktop_, loop_, services_.launcher, services_.bundles, services_.deviceHub);
-    return probe.installed();
+    return desktop_ && hubProbe().installed();
 }
 
 nlohmann::json NativeWindows::reply(const AgentRequest& request, bool check, const char* reason,

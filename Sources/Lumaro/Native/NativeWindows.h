@@ -81,6 +81,8 @@ private:
     WindowAccess scope(bool check) const;
     /// `target` when it gives a rectangle the native forms can express.
     std::optional<NativeFrame> frame() const;
+    /// A device-hub start used only to look; needs the desktop.
+    DeviceHubStart hubProbe() const;
     bool hubAvailable() const;
     bool hubInstalled() const;
     nlohmann::json reply(const AgentRequest& request, bool check, const char* reason,
