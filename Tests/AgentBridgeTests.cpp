@@ -458,12 +458,13 @@ TEST_F(AgentBridgeTest, TheDirectHookAnswersOnTheBridgesThreadOrPassesTheRequest
     std::atomic<int> posted = 0;
     std::vector<std::string> seen;
     AgentBridge::Options options;
-    options.direct = [&](const AgentRequest& request, std::int32_t peer) -> std::optional<std::string> {
+    options.direct = [&](const AgentLine& line, std::int32_t peer) -> std::optional<std::string> {
+        const auto& request = line.request();
         {
             std::lock_guard guard(mutex);
-            seen.push_back(std::string(AgentRequest::rawValue(request.operation)));
+            seen.push_back(request ? std::string(AgentRequest::rawValue(request->operation)) : "invalid");
         }
-        if (request.operation != AgentRequest::Operation::status)
+        if (!request || request->operation != AgentRequest::Operation::status)
             return std::nullopt;
         return R"({"direct":)" + std::to_string(peer) + "}";
     };
@@ -485,7 +486,7 @@ TEST_F(AgentBridgeTest, TheDirectHookAnswersOnTheBridgesThreadOrPassesTheRequest
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(exchange({"{\"operation\":\"status\"}\n"}), fixed);
     std::lock_guard guard(mutex);
-    EXPECT_EQ(seen, (std::vector<std::string>{"status", "close"})) << "an invalid line never reaches it";
+    EXPECT_EQ(seen, (std::vector<std::string>{"status", "close", "invalid"}));
 }
 
 } // namespace

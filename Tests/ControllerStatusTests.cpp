@@ -7,6 +7,7 @@
 #include "HomeFolder.h"
 #include "Support/ControllerLaunch.h"
 #include "Support/EventLoop.h"
+#include "Support/ScriptFile.h"
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
 #include "Support/TwoScreens.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 
@@ -194,6 +196,56 @@ TEST_F(ControllerStatusTest, ADisplayChangeSeenByAStatusClosesThePreviews) {
     EXPECT_EQ(controller->previews().count(), 1u) << "closed on the main thread, never waited for";
     EXPECT_TRUE(waitFor([&] { return controller->previews().count() == 0; }));
     EXPECT_EQ(call(*controller, status()), ask(line("status")));
+}
+
+TEST_F(ControllerStatusTest, ABrowserInstalledOrRemovedShowsInTheNextStatus) {
+    auto controller = launch();
+    controller->select(externalId);
+    ASSERT_TRUE(waitFor([&] { return controller->nativeWindows().watch->active(); }));
+    turn();
+    EXPECT_EQ(ask(line("status"))["browserReady"], false);
+
+    // Each change made while the main thread waits, then asked first of the bridge's thread or first of the
+    // main thread's own status: whichever asks first must see it.
+    const auto folder = home / "cache/ms-playwright/chromium-1200/chrome-linux64";
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool bridgeFirst;
+        bool ready;
+    };
+    const Step steps[] = {
+        {"installed, not executable",
+         [&] {
+             std::filesystem::create_directories(folder);
+             test::writeText(folder / "chrome", "#!/bin/sh\n");
+         },
+         true, false},
+        {"made executable",
+         [&] { std::filesystem::permissions(folder / "chrome", std::filesystem::perms::owner_all); }, true,
+         true},
+        {"removed", [&] { std::filesystem::remove_all(home / "cache/ms-playwright"); }, false, false},
+        {"installed again",
+         [&] {
+             std::filesystem::create_directories(folder);
+             test::writeText(folder / "chrome", "#!/bin/sh\n");
+             std::filesystem::permissions(folder / "chrome", std::filesystem::perms::owner_all);
+         },
+         false, true},
+        {"no longer executable",
+         [&] { std::filesystem::permissions(folder / "chrome", std::filesystem::perms::owner_read); }, true,
+         false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        if (step.bridgeFirst) {
+            EXPECT_EQ(ask(line("status"))["browserReady"], step.ready) << step.name;
+            EXPECT_EQ(call(*controller, status())["browserReady"], step.ready) << step.name;
+        } else {
+            EXPECT_EQ(call(*controller, status())["browserReady"], step.ready) << step.name;
+            EXPECT_EQ(ask(line("status"))["browserReady"], step.ready) << step.name;
+        }
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "Fakes/FakeDesktop.h"
 #include "Fakes/FakeDevTools.h"
 #include "Posix/ChildProcess.h"
+#include "Posix/PathWatch.h"
 #include "Posix/ProcessInfo.h"
+#include "Posix/WatchedFact.h"
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -453,15 +455,44 @@ TEST(StagedBrowserBundle, TheNewestPlainChromeBuildOfTheCacheIsChosen) {
         fs::permissions(cache / entry / "chrome-linux64/chrome", fs::perms::owner_all);
         return cache / entry / "chrome-linux64";
     };
+    // The status reads it through a watch, which must see every one of these changes. Only the places from
+    // the temporary folder down: /tmp above changes whenever other programs work, which would hide a gap.
+    const auto files = std::make_shared<FactWatch>();
+    WatchedFact fact(
+        files, [] { return StagedBrowser::bundle().has_value(); },
+        [&] {
+            auto places = StagedBrowser::bundlePlaces();
+            const std::string top = dir.path().string();
+            std::erase_if(places, [&](const std::string& place) {
+                return place != top && !place.starts_with(top + "/");
+            });
+            return places;
+        },
+        std::chrono::hours(24));
+    const auto watched = [&] {
+        files->refresh();
+        return fact.value();
+    };
     EXPECT_FALSE(StagedBrowser::bundle());
+    EXPECT_FALSE(watched());
 
     const auto old = install("chromium-999");
     fs::create_directories(cache / "chromium-2000/chrome-mac-arm64");
     fs::create_directories(cache / "firefox-3000/chrome-linux64");
     EXPECT_EQ(StagedBrowser::bundle(), old);
+    EXPECT_TRUE(watched());
 
     const auto newest = install("chromium-1200");
     EXPECT_EQ(StagedBrowser::bundle(), newest);
+    EXPECT_TRUE(watched());
+    auto places = PathWatch::along(cache.string());
+    for (const char* entry : {"chromium-1200", "chromium-2000", "chromium-999"})
+        for (const std::string inner : {"", "/chrome-linux64"})
+            places.push_back((cache / entry).string() + inner);
+    auto listed = StagedBrowser::bundlePlaces();
+    std::sort(listed.begin() + static_cast<std::ptrdiff_t>(PathWatch::along(cache.string()).size()),
+              listed.end());
+    EXPECT_EQ(listed, places) << "the cache, the folders above it and each browser's two folders";
 
     // A link anywhere on the way is skipped.
     fs::create_directory_symlink(newest.parent_path(), cache / "chromium-5000");
@@ -470,13 +501,38 @@ TEST(StagedBrowserBundle, TheNewestPlainChromeBuildOfTheCacheIsChosen) {
     fs::create_directories(cache / "chromium-3000/chrome-linux64");
     fs::create_symlink(newest / "chrome", cache / "chromium-3000/chrome-linux64/chrome");
     EXPECT_EQ(StagedBrowser::bundle(), newest);
+    EXPECT_TRUE(watched());
 
     // Not executable, or not a file.
     fs::permissions(newest / "chrome", fs::perms::owner_read);
     EXPECT_EQ(StagedBrowser::bundle(), old);
+    EXPECT_TRUE(watched());
     fs::remove(old / "chrome");
     fs::create_directory(old / "chrome");
     EXPECT_FALSE(StagedBrowser::bundle());
+    EXPECT_FALSE(watched());
+
+    // Executable again; then the cache folder moved away and back.
+    fs::permissions(newest / "chrome", fs::perms::owner_all);
+    EXPECT_TRUE(watched());
+    fs::rename(cache, dir / "cache/elsewhere");
+    EXPECT_FALSE(StagedBrowser::bundle());
+    EXPECT_FALSE(watched());
+    fs::rename(dir / "cache/elsewhere", cache);
+    EXPECT_EQ(StagedBrowser::bundle(), newest);
+    EXPECT_TRUE(watched());
+
+    // The cache on another volume through a link, whose folder there is renamed and back.
+    fs::create_directories(dir / "mnt/volume");
+    fs::rename(cache, dir / "mnt/volume/ms-playwright");
+    fs::create_directory_symlink(dir / "mnt/volume/ms-playwright", cache);
+    EXPECT_TRUE(StagedBrowser::bundle());
+    EXPECT_TRUE(watched());
+    fs::rename(dir / "mnt/volume", dir / "mnt/volume-old");
+    EXPECT_FALSE(StagedBrowser::bundle());
+    EXPECT_FALSE(watched());
+    fs::rename(dir / "mnt/volume-old", dir / "mnt/volume");
+    EXPECT_TRUE(watched());
 }
 
 } // namespace

@@ -285,3 +285,58 @@ TEST(StatusReply, TheFileSystemIsReadOnlyWhereTheReplyDependsOnIt) {
     EXPECT_EQ(hub, 1);
     EXPECT_EQ(browser, 1);
 }
+
+TEST(StatusReply, AKeptReplyIsGivenOnlyWhileEverythingItSaysStillHolds) {
+    using Agent = AgentRequest::Agent;
+    bool browserThere = true, hubThere = false;
+    auto make = [&](const char* label, std::vector<BrowserOwner> leases = {}) {
+        StatusSnapshot s = ready();
+        s.label = label;
+        s.native.browserInstalled = [&] { return browserThere; };
+        s.native.hubInstalled = [&] { return hubThere; };
+        s.native.hubAvailable = [] { return false; };
+        s.native.leases = std::move(leases);
+        return std::make_shared<const StatusSnapshot>(std::move(s));
+    };
+    auto line = [](Agent agent, const char* operation = "status") {
+        return R"({"agent":")" + std::string(AgentRequest::rawValue(agent)) + R"(","session":")" +
+               mine.text() + R"(","operation":")" + operation + R"("})";
+    };
+    const auto first = make("MacBook");
+    const auto second = make("DELL U2720Q");
+    const auto leased = make("MacBook", {BrowserOwner{Agent::codex, mine, peer}});
+    struct Step {
+        const char* name;
+        std::shared_ptr<const StatusSnapshot> snapshot;
+        std::string line;
+        std::int32_t peer = ::peer;
+        std::function<void()> change = [] {};
+    };
+    const std::vector<Step> steps = {
+        {"first answer", first, line(Agent::codex)},
+        {"the same again", first, line(Agent::codex)},
+        {"another peer, no lease", first, line(Agent::codex), 7},
+        {"another agent", first, line(Agent::claude)},
+        {"a new snapshot", second, line(Agent::claude)},
+        {"the browser removed", second, line(Agent::claude), peer, [&] { browserThere = false; }},
+        {"the browser back", second, line(Agent::claude), peer, [&] { browserThere = true; }},
+        {"the hub installed", second, line(Agent::claude), peer, [&] { hubThere = true; }},
+        {"the hub removed", second, line(Agent::claude), peer, [&] { hubThere = false; }},
+        {"a lease, asked by another peer", leased, line(Agent::codex), 7},
+        {"a lease, asked by its holder", leased, line(Agent::codex)},
+        {"not a status", second, line(Agent::claude, "close")},
+        {"not a request", second, "{\"operation\":\"status\"}"},
+        {"a status after those", second, line(Agent::claude)},
+    };
+    StatusMemo memo;
+    for (const Step& step : steps) {
+        step.change();
+        const AgentLine read(step.line);
+        const auto request = AgentLine(step.line).request();
+        const auto expected =
+            request ? StatusReply::direct(*step.snapshot, *request, step.peer) : std::nullopt;
+        EXPECT_EQ(StatusReply::direct(step.snapshot, read, step.peer, memo), expected) << step.name;
+    }
+    EXPECT_FALSE(StatusReply::direct(leased, AgentLine(line(Agent::codex)), peer, memo))
+        << "the holder of a lease is never given another peer's reply";
+}

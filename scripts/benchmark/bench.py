@@ -224,8 +224,10 @@ class Bench:
                  "<= 1.5 MB", lambda v, r: v <= 1.5)
 
     def status(self):
+        # 400 pairs a round: a pair takes about 0.1 ms, and the median of a few hundred moves with the
+        # machine's moods by a third between runs.
         s = driver(self.tools, "ask", self.app_socket, self.echo_socket, request("status"),
-                   self.rounds * 40, 60)
+                   self.rounds * 400, 60)
         a, b = ok(s["a"]), ok(s["b"])
         self.row("one status request, median", statistics.median(x[0] for x in a),
                  statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)

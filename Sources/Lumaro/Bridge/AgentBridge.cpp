@@ -248,6 +248,9 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
         if (!read(id, kept)) {
             close(kept.fd);
             connections_.erase(id);
+            // Done at once: the next poll tells whether another one waits, which saves an accept that
+            // would mostly find the backlog empty.
+            return;
         }
     }
 }
@@ -270,27 +273,28 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
         const std::size_t feed = buffer.find('\n', before);
         if (feed == std::string::npos && buffer.size() < lineLimit)
             continue;
-        std::optional<AgentRequest> request;
-        if (feed != std::string::npos && feed < lineLimit)
-            request = AgentRequest::decode(std::string_view(buffer).substr(0, feed));
-        if (!request || !request->valid())
+        if (feed == std::string::npos || feed >= lineLimit)
             return reply(connection, std::string(invalidReply), Clock::now());
+        AgentLine line(std::string_view(buffer).substr(0, feed));
         if (options_.direct)
-            if (auto line = options_.direct(*request, connection.peer))
-                return reply(connection, std::move(*line), Clock::now());
+            if (auto text = options_.direct(line, connection.peer))
+                return reply(connection, std::move(*text), Clock::now());
+        auto request = line.take();
+        if (!request)
+            return reply(connection, std::string(invalidReply), Clock::now());
         connection.phase = Connection::Phase::waiting;
         connection.data.clear();
         auto ticket = std::make_shared<Ticket>(outbox_, id, connection.fd);
         Reply answer = [ticket](nlohmann::json value) {
-            std::optional<std::string> line;
+            std::optional<std::string> text;
             try {
-                line = value.dump();
-                line->push_back('\n');
+                text = value.dump();
+                text->push_back('\n');
             } catch (const nlohmann::json::exception&) {
                 // text that is not UTF-8 cannot be written: the connection closes without a reply
-                line.reset();
+                text.reset();
             }
-            ticket->answer(std::move(line));
+            ticket->answer(std::move(text));
         };
         post_([handle = handle_, request = std::move(*request), pid = connection.peer,
                answer = std::move(answer)]() mutable { handle(std::move(request), pid, std::move(answer)); });

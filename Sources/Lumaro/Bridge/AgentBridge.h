@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Bridge/AgentLine.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/LocalListener.h"
 
@@ -41,9 +42,10 @@ public:
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
     using Post = std::function<void(std::function<void()>)>;
-    /// Runs on the bridge's own thread for every valid request with the peer's process id: a text is the
-    /// reply (JSON without its line feed), written there and then; nothing hands the request to the handler.
-    using Direct = std::function<std::optional<std::string>(const AgentRequest& request, std::int32_t peer)>;
+    /// Runs on the bridge's own thread for every complete line with the peer's process id: a text is the
+    /// reply (JSON without its line feed), written there and then; nothing hands the line on (to the
+    /// handler if its request is valid, else the invalid reply). Answer only what `line.request()` holds.
+    using Direct = std::function<std::optional<std::string>(const AgentLine& line, std::int32_t peer)>;
 
     struct Options {
         /// Selects check.sock instead of app.sock.

@@ -117,8 +117,15 @@ bool hubReady(const StatusSnapshot::Native& facts) {
     return facts.hubGate && facts.hubAvailable();
 }
 
+/// Whether the Playwright cache holds a usable browser, read only when the reply depends on it.
+std::optional<bool> browserInstalled(const StatusSnapshot::Native& facts, bool check) {
+    if (!facts.frame || facts.busy || check || !facts.browsers)
+        return std::nullopt;
+    return facts.browserInstalled();
+}
+
 void nativeFields(Fields& fields, const StatusSnapshot::Native& facts, bool check, bool ownPlaywright,
-                  bool hubReady) {
+                  bool hubReady, std::optional<bool> browserInstalled) {
     fields.emplace_back("accessibility", boolean(facts.access != WindowAccess::none));
     fields.emplace_back("watchActive", boolean(facts.watchActive));
     fields.emplace_back("windowAccess", jsonText(facts.access.rawValue()));
@@ -135,8 +142,20 @@ void nativeFields(Fields& fields, const StatusSnapshot::Native& facts, bool chec
     fields.emplace_back("deviceHubReady", boolean(hubReady));
     fields.emplace_back("browserMode", jsonText("staged"));
     fields.emplace_back("browserReady", boolean(facts.frame.has_value() && !facts.busy &&
-                                                (check || (facts.browsers && facts.browserInstalled()))));
+                                                (check || browserInstalled.value_or(false))));
     fields.emplace_back("ownPlaywright", boolean(ownPlaywright));
+}
+
+/// Whether the bridge's thread can answer `request` itself: a status request from a requester without a
+/// staged browser's lease (whether the browser still runs only the main thread can tell), while no
+/// installed device hub has its conditions hold (whether it runs takes the window server, likewise).
+bool answerable(const StatusSnapshot& snapshot, const AgentRequest& request, std::int32_t peer) {
+    if (request.operation != AgentRequest::Operation::status)
+        return false;
+    const BrowserOwner owner{request.agent, request.session, peer};
+    if (std::ranges::find(snapshot.native.leases, owner) != snapshot.native.leases.end())
+        return false;
+    return !(snapshot.native.hubGate && snapshot.native.hubInstalled());
 }
 
 } // namespace
@@ -151,8 +170,9 @@ nlohmann::json StatusReply::previews(const std::optional<std::string>& reason, c
 }
 
 nlohmann::json StatusReply::native(const StatusSnapshot::Native& facts, bool check, bool ownPlaywright) {
+    facts.refresh();
     Fields fields;
-    nativeFields(fields, facts, check, ownPlaywright, hubReady(facts));
+    nativeFields(fields, facts, check, ownPlaywright, hubReady(facts), browserInstalled(facts, check));
     return nlohmann::json::parse(write(std::move(fields)));
 }
 
@@ -163,6 +183,12 @@ std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest
 
 std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
                               bool hubReady) {
+    return text(snapshot, request, ownPlaywright, hubReady,
+                browserInstalled(snapshot.native, snapshot.check));
+}
+
+std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
+                              bool hubReady, std::optional<bool> browserInstalled) {
     static const std::vector<StatusSnapshot::Preview> none;
     const auto& shown = snapshot.stale() ? none : snapshot.previews;
     const auto session = std::ranges::find_if(
@@ -174,28 +200,49 @@ std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest
     fields.reserve(32);
     previewFields(fields, reason, request, snapshot.label, snapshot.monitor, snapshot.busy, snapshot.check,
                   shown);
-    nativeFields(fields, snapshot.native, snapshot.check, ownPlaywright, hubReady);
+    nativeFields(fields, snapshot.native, snapshot.check, ownPlaywright, hubReady, browserInstalled);
     fields.emplace_back("watchEnabled", boolean(snapshot.watchEnabled));
     return write(std::move(fields));
 }
 
 nlohmann::json StatusReply::of(const StatusSnapshot& snapshot, const AgentRequest& request,
                                bool ownPlaywright) {
+    snapshot.native.refresh();
     return nlohmann::json::parse(text(snapshot, request, ownPlaywright));
 }
 
 std::optional<std::string> StatusReply::direct(const StatusSnapshot& snapshot, const AgentRequest& request,
                                                std::int32_t peer) {
-    if (request.operation != AgentRequest::Operation::status)
-        return std::nullopt;
-    const BrowserOwner owner{request.agent, request.session, peer};
-    if (std::ranges::find(snapshot.native.leases, owner) != snapshot.native.leases.end())
-        return std::nullopt;
-    // Whether an installed hub already runs is the window server's to tell, which only the main thread
-    // asks; a hub that is not installed, or whose conditions do not hold, is not ready either way.
-    if (snapshot.native.hubGate && snapshot.native.hubInstalled())
+    snapshot.native.refresh();
+    if (!answerable(snapshot, request, peer))
         return std::nullopt;
     return text(snapshot, request, false, false);
+}
+
+std::optional<std::string> StatusReply::direct(const std::shared_ptr<const StatusSnapshot>& snapshot,
+                                               const AgentLine& line, std::int32_t peer, StatusMemo& memo) {
+    const StatusSnapshot::Native& facts = snapshot->native;
+    // Without a lease the reply does not depend on the peer, and the same bytes are the same request.
+    const bool unleased = facts.leases.empty();
+    const StatusMemo::Entry* kept = unleased ? memo.find(snapshot.get(), line.text()) : nullptr;
+    if (!kept && (!line.request() || line.request()->operation != AgentRequest::Operation::status))
+        return std::nullopt;
+    facts.refresh();
+    if (kept) {
+        // The live facts are read for a kept reply as for a new one.
+        if (facts.hubGate && facts.hubInstalled())
+            return std::nullopt;
+        if (kept->browserInstalled == browserInstalled(facts, snapshot->check))
+            return kept->text;
+    }
+    const auto& request = line.request();
+    if (!request || !answerable(*snapshot, *request, peer))
+        return std::nullopt;
+    const auto installed = browserInstalled(facts, snapshot->check);
+    auto reply = text(*snapshot, *request, false, false, installed);
+    if (unleased)
+        memo.keep({snapshot, std::string(line.text()), installed, reply});
+    return reply;
 }
 
 } // namespace lumaro

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Bridge/AgentLine.h"
+#include "Bridge/StatusMemo.h"
 #include "Bridge/StatusSnapshot.h"
 #include "Monitor.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +34,7 @@ struct StatusReply {
                                    const std::vector<StatusSnapshot::Preview>& shown);
 
     /// The native half of a status reply; `ownPlaywright` says whether the requester's leased browser runs.
-    /// Reads the file-system facts only where the reply depends on them.
+    /// Takes in the file-system changes so far, then reads those facts only where the reply depends on them.
     static nlohmann::json native(const StatusSnapshot::Native& facts, bool check, bool ownPlaywright);
 
     /// The whole status reply to `request` as JSON text, written as the JSON library writes it; previews
@@ -40,15 +43,23 @@ struct StatusReply {
     /// The same with "deviceHubReady" given instead of read.
     static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
                             bool hubReady);
-    /// The same reply as a value.
+    /// The same with the browser cache's answer given too (nothing where the reply does not read it).
+    static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
+                            bool hubReady, std::optional<bool> browserInstalled);
+    /// The same reply as a value, after taking in the file-system changes so far.
     static nlohmann::json of(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
 
     /// The reply text the bridge's thread gives itself: to a status request from `peer`, unless that
     /// requester holds a staged browser's lease (whether the browser still runs only the main thread can
-    /// tell) or the device hub is installed and its conditions hold (whether it runs, likewise). Reads
-    /// files only, never the window server.
+    /// tell) or the device hub is installed and its conditions hold (whether it runs, likewise). Takes in
+    /// the file-system changes so far and reads files only, never the window server.
     static std::optional<std::string> direct(const StatusSnapshot& snapshot, const AgentRequest& request,
                                              std::int32_t peer);
+    /// The same for a line as read, after taking in the file-system changes so far: a line `memo` already
+    /// answered under this snapshot gets that text again without being decoded or written anew, as long as
+    /// no lease is held and the file-system facts read the same.
+    static std::optional<std::string> direct(const std::shared_ptr<const StatusSnapshot>& snapshot,
+                                             const AgentLine& line, std::int32_t peer, StatusMemo& memo);
 };
 
 } // namespace lumaro

@@ -52,6 +52,9 @@ struct StatusSnapshot {
         std::function<bool()> hubInstalled = [] { return false; };
         /// Whether the Playwright cache holds a usable Chrome for Testing; thread-safe.
         std::function<bool()> browserInstalled = [] { return false; };
+        /// Takes in the file-system changes made so far, so that the two facts above answer for them;
+        /// thread-safe, one read that never blocks.
+        std::function<void()> refresh = [] {};
     };
 
     /// The AI display the choice resolves to, and its label.

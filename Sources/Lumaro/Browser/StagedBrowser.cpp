@@ -5,6 +5,7 @@
 #include "Browser/BrowserChannel.h"
 #include "BrowserStart.h"
 #include "Posix/ChildProcess.h"
+#include "Posix/PathWatch.h"
 #include "Posix/PlaywrightCache.h"
 #include "Posix/ProcessInfo.h"
 #include "RunningApps.h"
@@ -446,6 +447,22 @@ std::optional<std::filesystem::path> StagedBrowser::bundle() {
         return folder;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> StagedBrowser::bundlePlaces() {
+    const auto cache = PlaywrightCache::folder();
+    auto places = PathWatch::along(cache.string());
+    if (places.empty())
+        return places;
+    // Each browser's own two folders; its executable is an entry of the inner one.
+    std::error_code error;
+    for (std::filesystem::directory_iterator listing(cache, error), end; !error && listing != end;
+         listing.increment(error))
+        if (PlaywrightCache::chromiumEntry(listing->path().filename().string())) {
+            places.push_back(listing->path().string());
+            places.push_back((listing->path() / "chrome-linux64").string());
+        }
+    return places;
 }
 
 bool StagedBrowser::active(const BrowserOwner& owner) const {

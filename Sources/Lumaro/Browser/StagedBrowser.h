@@ -46,6 +46,8 @@ public:
     /// The newest usable Chrome for Testing folder of the Playwright cache (its `chrome` executable inside);
     /// nothing when the cache holds none.
     static std::optional<std::filesystem::path> bundle();
+    /// The folders whose change can change what bundle() finds, with every folder above them.
+    static std::vector<std::string> bundlePlaces();
 
     /// Launches a browser with a private profile and one window on `frame` without focus, and for an owner
     /// leases it and writes the connection file. `current` and `displayID` give the AI display's target and

@@ -155,12 +155,12 @@ void Controller::applicationDidFinishLaunching() {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
             };
             AgentBridge::Options options{bridgeCheck};
-            options.direct = [self, board = board](const AgentRequest& request,
-                                                   std::int32_t peer) -> std::optional<std::string> {
+            options.direct = [self, board = board, memo = std::make_shared<StatusMemo>()](
+                                 const AgentLine& line, std::int32_t peer) -> std::optional<std::string> {
                 const auto latest = board->latest();
                 if (!latest)
                     return std::nullopt; // not yet published: the main thread answers
-                auto reply = StatusReply::direct(*latest, request, peer);
+                auto reply = StatusReply::direct(latest, line, peer, *memo);
                 // The previews are closed on the main thread, as its own status would have closed them.
                 if (reply && latest->stale())
                     QMetaObject::invokeMethod(

@@ -63,9 +63,11 @@ bool DeviceHubStart::accessAllows() const {
 }
 
 bool DeviceHubStart::installed() const {
-    if (!accessAllows())
-        return false;
-    const auto info = bundles_.open(location_);
+    return accessAllows() && bundleAt(bundles_, location_);
+}
+
+bool DeviceHubStart::bundleAt(const BundleReader& bundles, const std::filesystem::path& location) {
+    const auto info = bundles.open(location);
     return info && isHub(info->identifier);
 }
 

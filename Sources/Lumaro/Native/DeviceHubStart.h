@@ -62,6 +62,10 @@ public:
     bool available() const;
     /// Access allows the hub and its bundle is at the location: files only, callable from any thread.
     bool installed() const;
+    /// Access allows the hub (the watcher's scope, and the hub's own answer when apps are selected).
+    bool accessAllows() const;
+    /// The bundle at `location` is the hub's; files only, callable from any thread.
+    static bool bundleAt(const BundleReader& bundles, const std::filesystem::path& location);
 
     /// Starts the hub and places its first window in `on`'s area through `inventory`. `current` answers
     /// the watcher's destination while this start is still wanted. `done` runs once on the main thread.
@@ -77,7 +81,6 @@ public:
 private:
     struct Run;
 
-    bool accessAllows() const;
     void pass(std::shared_ptr<Run> run);
     void listed(std::shared_ptr<Run> run, Inventory::ServerList list);
     /// The checks of every pass; false when the desktop changed in any way that ends the start.

@@ -44,7 +44,13 @@ std::vector<std::string> boundsText(const NativeFrame& frame) {
 NativeWindows::NativeWindows(DesktopServices* desktop, MainLoop& loop, NativeServices services)
     : watch(desktop ? std::make_unique<WindowWatch>(*desktop, loop) : nullptr),
       browser(desktop ? std::make_unique<StagedBrowser>(desktop->apps, desktop->windows) : nullptr),
-      desktop_(desktop), loop_(loop), services_(std::move(services)) {}
+      desktop_(desktop), loop_(loop), services_(std::move(services)),
+      hubBundle_(std::make_unique<WatchedFact>(
+          files_, [this] { return DeviceHubStart::bundleAt(services_.bundles, services_.deviceHub); },
+          [this] { return services_.bundles.places(services_.deviceHub); })),
+      browserBundle_(std::make_unique<WatchedFact>(
+          files_, [] { return StagedBrowser::bundle().has_value(); },
+          [] { return StagedBrowser::bundlePlaces(); })) {}
 
 void NativeWindows::shutdown() {
     if (browser)
@@ -79,7 +85,7 @@ bool NativeWindows::hubAvailable() const {
 }
 
 bool NativeWindows::hubInstalled() const {
-    return desktop_ && hubProbe().installed();
+    return desktop_ && hubProbe().accessAllows() && hubBundle_->value();
 }
 
 nlohmann::json NativeWindows::reply(const AgentRequest& request, bool check, const char* reason,
@@ -296,11 +302,12 @@ StatusSnapshot::Native NativeWindows::facts(bool check) const {
     facts.browsers = browser != nullptr;
     if (browser)
         facts.leases = browser->leased();
-    // The device hub's bundle, its access and its running instances are read through services that are
-    // callable from any thread; the probes hold no state of their own.
+    // Callable from any thread: the hub's access and running instances are read through services, the
+    // hub's bundle and the browser cache through facts kept until their folders change.
     facts.hubAvailable = [this] { return hubAvailable(); };
     facts.hubInstalled = [this] { return hubInstalled(); };
-    facts.browserInstalled = [] { return StagedBrowser::bundle().has_value(); };
+    facts.browserInstalled = [this] { return browserBundle_->value(); };
+    facts.refresh = [files = files_] { files->refresh(); };
     return facts;
 }
 

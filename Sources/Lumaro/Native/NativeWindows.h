@@ -12,6 +12,7 @@
 #include "Native/DeviceHubStart.h"
 #include "Native/NativeServices.h"
 #include "NativeFrame.h"
+#include "Posix/WatchedFact.h"
 #include "Rect.h"
 
 #include <qcoro/qcorotask.h>
@@ -104,6 +105,11 @@ private:
     DesktopServices* desktop_;
     MainLoop& loop_;
     NativeServices services_;
+    /// The status's file-system facts, read again only after a change where they look: whether the hub's
+    /// bundle is at its place and whether the Playwright cache holds a usable browser.
+    const std::shared_ptr<FactWatch> files_ = std::make_shared<FactWatch>();
+    const std::unique_ptr<WatchedFact> hubBundle_;
+    const std::unique_ptr<WatchedFact> browserBundle_;
     bool busy_ = false;
     std::unique_ptr<DeviceHubStart> hub_;
     Cancellation cancel_;

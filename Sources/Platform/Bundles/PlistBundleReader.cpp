@@ -2,6 +2,7 @@
 #include "Bundles/PlistBundleReader.h"
 
 #include "Bundles/InfoPlist.h"
+#include "Posix/PathWatch.h"
 #include "Posix/PlaywrightCache.h"
 
 namespace lumaro {
@@ -42,6 +43,16 @@ std::optional<BundleInfo> PlistBundleReader::open(const std::filesystem::path& b
         executable && executable->find('/') == std::string::npos && *executable != "." && *executable != "..")
         info.executable = bundle / "Contents/MacOS" / *executable;
     return info;
+}
+
+std::vector<std::string> PlistBundleReader::places(const std::filesystem::path& bundle) const {
+    const auto folder = bundle.lexically_normal();
+    auto folders = PathWatch::along(folder.string());
+    if (!folders.empty()) {
+        folders.push_back((folder / "Contents").string());
+        folders.push_back((folder / "Contents/Info.plist").string());
+    }
+    return folders;
 }
 
 } // namespace lumaro

@@ -10,6 +10,8 @@ public:
     /// Any folder opens as a bundle; what it declares comes from Contents/Info.plist and is absent when
     /// that file is missing or unreadable.
     std::optional<BundleInfo> open(const std::filesystem::path& bundle) const override;
+    /// The bundle folder, its Contents and Info.plist, and every folder above.
+    std::vector<std::string> places(const std::filesystem::path& bundle) const override;
 };
 
 } // namespace lumaro
