@@ -178,12 +178,7 @@ nlohmann::json StatusReply::native(const StatusSnapshot::Native& facts, bool che
 
 std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request,
                               bool ownPlaywright) {
-    return text(snapshot, request, ownPlaywright, hubReady(snapshot.native));
-}
-
-std::string StatusReply::text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
-                              bool hubReady) {
-    return text(snapshot, request, ownPlaywright, hubReady,
+    return text(snapshot, request, ownPlaywright, hubReady(snapshot.native),
                 browserInstalled(snapshot.native, snapshot.check));
 }
 
@@ -216,7 +211,7 @@ std::optional<std::string> StatusReply::direct(const StatusSnapshot& snapshot, c
     snapshot.native.refresh();
     if (!answerable(snapshot, request, peer))
         return std::nullopt;
-    return text(snapshot, request, false, false);
+    return text(snapshot, request, false, false, browserInstalled(snapshot.native, snapshot.check));
 }
 
 std::optional<std::string> StatusReply::direct(const std::shared_ptr<const StatusSnapshot>& snapshot,

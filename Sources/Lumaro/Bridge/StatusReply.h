@@ -40,10 +40,8 @@ struct StatusReply {
     /// The whole status reply to `request` as JSON text, written as the JSON library writes it; previews
     /// on a display other than the AI display count as closed, as the request closes them.
     static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright);
-    /// The same with "deviceHubReady" given instead of read.
-    static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
-                            bool hubReady);
-    /// The same with the browser cache's answer given too (nothing where the reply does not read it).
+    /// The same with "deviceHubReady" and the browser cache's answer given instead of read (nothing where
+    /// the reply does not read it).
     static std::string text(const StatusSnapshot& snapshot, const AgentRequest& request, bool ownPlaywright,
                             bool hubReady, std::optional<bool> browserInstalled);
     /// The same reply as a value, after taking in the file-system changes so far.

@@ -62,17 +62,13 @@ bool DeviceHubStart::accessAllows() const {
     return scope != WindowAccess::selected || desktop_.allows(scope, std::string(bundleIdentifier));
 }
 
-bool DeviceHubStart::installed() const {
-    return accessAllows() && bundleAt(bundles_, location_);
-}
-
 bool DeviceHubStart::bundleAt(const BundleReader& bundles, const std::filesystem::path& location) {
     const auto info = bundles.open(location);
     return info && isHub(info->identifier);
 }
 
 bool DeviceHubStart::available() const {
-    if (!installed())
+    if (!accessAllows() || !bundleAt(bundles_, location_))
         return false;
     for (const RunningApp& app : desktop_.apps.apps())
         if (isHub(app.bundle))

@@ -60,8 +60,6 @@ public:
 
     /// The hub may be started now: access allows it, the bundle is at the location and none runs.
     bool available() const;
-    /// Access allows the hub and its bundle is at the location: files only, callable from any thread.
-    bool installed() const;
     /// Access allows the hub (the watcher's scope, and the hub's own answer when apps are selected).
     bool accessAllows() const;
     /// The bundle at `location` is the hub's; files only, callable from any thread.
