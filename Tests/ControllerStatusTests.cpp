@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -235,6 +236,25 @@ TEST_F(ControllerStatusTest, ABrowserInstalledOrRemovedShowsInTheNextStatus) {
         {"no longer executable",
          [&] { std::filesystem::permissions(folder / "chrome", std::filesystem::perms::owner_read); }, true,
          false},
+        {"executable again",
+         [&] { std::filesystem::permissions(folder / "chrome", std::filesystem::perms::owner_all); }, false,
+         true},
+        {"the cache writable by all", [&] { ::chmod((home / "cache/ms-playwright").c_str(), 0777); }, true,
+         false},
+        {"the cache private again", [&] { ::chmod((home / "cache/ms-playwright").c_str(), 0700); }, false,
+         true},
+        {"the cache a link to where it was",
+         [&] {
+             std::filesystem::rename(home / "cache/ms-playwright", home / "cache/moved");
+             std::filesystem::create_directory_symlink(home / "cache/moved", home / "cache/ms-playwright");
+         },
+         true, false},
+        {"the cache back in place",
+         [&] {
+             std::filesystem::remove(home / "cache/ms-playwright");
+             std::filesystem::rename(home / "cache/moved", home / "cache/ms-playwright");
+         },
+         false, true},
     };
     for (const Step& step : steps) {
         step.change();

@@ -8,6 +8,7 @@
 #include "Posix/PathWatch.h"
 #include "Posix/ProcessInfo.h"
 #include "Posix/WatchedFact.h"
+#include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,9 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumaro {
 namespace {
@@ -212,6 +215,8 @@ struct RefusalCase {
     const char* name;
     std::function<void(StagedBrowserTest&)> arrange;
     const char* message;
+    /// Undoes what `arrange` did to the cache.
+    std::function<void(StagedBrowserTest&)> restore = {};
 };
 
 TEST_F(StagedBrowserTest, StartsThatCannotBeginLaunchNothing) {
@@ -223,6 +228,21 @@ TEST_F(StagedBrowserTest, StartsThatCannotBeginLaunchNothing) {
          "Chrome for Testing missing from the Playwright cache."},
         {"no foreground application", [](StagedBrowserTest& t) { t.desktop.activate(std::nullopt); },
          "No foreground application."},
+        {"the cache folder a link",
+         [](StagedBrowserTest& t) {
+             fs::rename(t.dir / "home/.cache/ms-playwright", t.dir / "home/.cache/elsewhere");
+             fs::create_directory_symlink(t.dir / "home/.cache/elsewhere",
+                                          t.dir / "home/.cache/ms-playwright");
+         },
+         "Chrome for Testing missing from the Playwright cache.",
+         [](StagedBrowserTest& t) {
+             fs::remove(t.dir / "home/.cache/ms-playwright");
+             fs::rename(t.dir / "home/.cache/elsewhere", t.dir / "home/.cache/ms-playwright");
+         }},
+        {"the cache folder writable by everyone",
+         [](StagedBrowserTest& t) { ::chmod((t.dir / "home/.cache/ms-playwright").c_str(), 0777); },
+         "Chrome for Testing missing from the Playwright cache.",
+         [](StagedBrowserTest& t) { ::chmod((t.dir / "home/.cache/ms-playwright").c_str(), 0755); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,10 +253,71 @@ TEST_F(StagedBrowserTest, StartsThatCannotBeginLaunchNothing) {
         EXPECT_FALSE(pidOnFile());
         display = saved;
         desktop.activate(userApp);
+        if (c.restore)
+            c.restore(*this);
         if (!fs::exists(build / "chrome")) {
             fs::copy_file(FAKE_BROWSER, build / "chrome");
             fs::permissions(build / "chrome", fs::perms::owner_all);
         }
+    }
+}
+
+TEST_F(StagedBrowserTest, ANewerBuildOfAnotherUserIsNeverRun) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a build to another user needs root";
+    const auto planted = dir / "home/.cache/ms-playwright/chromium-9999/chrome-linux64";
+    test::writeScript(planted / "chrome", "touch '" + (dir / "ran").string() + "'\n");
+    for (const auto& step : {planted.parent_path(), planted, planted / "chrome"})
+        ASSERT_EQ(::lchown(step.c_str(), 65534, 65534), 0);
+    const auto outcome = start(owner);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
+    const auto running = ProcessInfo::read(*pidOnFile());
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->executable, (build / "chrome").string()) << "the newest build that is ours";
+    EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+}
+
+struct TemporaryCase {
+    const char* name;
+    std::function<void(StagedBrowserTest&)> arrange;
+    bool needsRoot = false;
+};
+
+TEST_F(StagedBrowserTest, ProfilesGoToTmpWhereTmpdirCouldBeTakenOver) {
+    const std::vector<TemporaryCase> cases = {
+        {"TMPDIR missing", [](StagedBrowserTest& t) { fs::remove(t.dir / "tmp"); }},
+        {"TMPDIR a link to a folder of ours",
+         [](StagedBrowserTest& t) {
+             fs::rename(t.dir / "tmp", t.dir / "real-tmp");
+             fs::create_directory_symlink(t.dir / "real-tmp", t.dir / "tmp");
+         }},
+        {"TMPDIR another user's and writable by all",
+         [](StagedBrowserTest& t) {
+             ASSERT_EQ(::chown((t.dir / "tmp").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod((t.dir / "tmp").c_str(), 0777), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        c.arrange(*this);
+        const auto outcome = start(owner);
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << failure(outcome);
+        const fs::path profile =
+            fs::path(json::parse(std::get<std::string>(outcome))["connectionFile"].get<std::string>())
+                .parent_path();
+        EXPECT_EQ(profile.parent_path(), fs::path("/tmp"));
+        EXPECT_EQ(modeOf(profile), 0700u);
+        EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+        EXPECT_TRUE(eventually([&] { return !fs::exists(profile); }, 3));
+        fs::remove(dir / "tmp");
+        fs::remove_all(dir / "real-tmp");
+        fs::create_directories(dir / "tmp");
     }
 }
 
@@ -522,17 +603,119 @@ TEST(StagedBrowserBundle, TheNewestPlainChromeBuildOfTheCacheIsChosen) {
     EXPECT_EQ(StagedBrowser::bundle(), newest);
     EXPECT_TRUE(watched());
 
-    // The cache on another volume through a link, whose folder there is renamed and back.
+    // The cache reached through a link is refused, like any link on the way; put back in place it counts.
     fs::create_directories(dir / "mnt/volume");
     fs::rename(cache, dir / "mnt/volume/ms-playwright");
     fs::create_directory_symlink(dir / "mnt/volume/ms-playwright", cache);
-    EXPECT_TRUE(StagedBrowser::bundle());
-    EXPECT_TRUE(watched());
-    fs::rename(dir / "mnt/volume", dir / "mnt/volume-old");
     EXPECT_FALSE(StagedBrowser::bundle());
     EXPECT_FALSE(watched());
-    fs::rename(dir / "mnt/volume-old", dir / "mnt/volume");
+    fs::remove(cache);
+    fs::rename(dir / "mnt/volume/ms-playwright", cache);
+    EXPECT_EQ(StagedBrowser::bundle(), newest);
     EXPECT_TRUE(watched());
+}
+
+struct GuardCase {
+    const char* name;
+    /// Changes the cache made with chromium-999 and chromium-1200, the cache folder given.
+    std::function<void(const fs::path& cache)> change;
+    /// The entry chosen afterwards; empty: none.
+    const char* chosen;
+    /// Hands something to another user, which only root can do.
+    bool needsRoot = false;
+};
+
+void handOver(const fs::path& path) {
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+}
+
+void setMode(const fs::path& path, mode_t mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Whatever another user can change is never run, and the status's watched fact agrees at every step.
+TEST(StagedBrowserBundle, OnlyABuildNoOneElseCanChangeIsChosen) {
+    const auto newest = [](const fs::path& cache) { return cache / "chromium-1200"; };
+    const std::vector<GuardCase> cases = {
+        {"as installed", [](const fs::path&) {}, "chromium-1200"},
+        {"a newer entry of another user",
+         [](const fs::path& cache) {
+             test::writeScript(cache / "chromium-9999/chrome-linux64/chrome", "exit 0\n");
+             for (const char* step :
+                  {"chromium-9999", "chromium-9999/chrome-linux64", "chromium-9999/chrome-linux64/chrome"})
+                 handOver(cache / step);
+         },
+         "chromium-1200", true},
+        {"entry of another user", [&](const fs::path& c) { handOver(newest(c)); }, "chromium-999", true},
+        {"build folder of another user", [&](const fs::path& c) { handOver(newest(c) / "chrome-linux64"); },
+         "chromium-999", true},
+        {"executable of another user",
+         [&](const fs::path& c) { handOver(newest(c) / "chrome-linux64/chrome"); }, "chromium-999", true},
+        {"entry group-writable", [&](const fs::path& c) { setMode(newest(c), 0775); }, "chromium-999"},
+        {"build folder writable by all",
+         [&](const fs::path& c) { setMode(newest(c) / "chrome-linux64", 0757); }, "chromium-999"},
+        {"executable group-writable",
+         [&](const fs::path& c) { setMode(newest(c) / "chrome-linux64/chrome", 0775); }, "chromium-999"},
+        {"executable a named pipe",
+         [&](const fs::path& c) {
+             fs::remove(newest(c) / "chrome-linux64/chrome");
+             ASSERT_EQ(::mkfifo((newest(c) / "chrome-linux64/chrome").c_str(), 0700), 0);
+         },
+         "chromium-999"},
+        {"cache folder of another user", [](const fs::path& c) { handOver(c); }, "", true},
+        {"cache folder writable by all", [](const fs::path& c) { setMode(c, 0777); }, ""},
+        {"cache folder writable by all, sticky", [](const fs::path& c) { setMode(c, 01777); }, ""},
+        {"cache folder a link",
+         [](const fs::path& c) {
+             fs::rename(c, c.parent_path() / "real");
+             fs::create_directory_symlink(c.parent_path() / "real", c);
+         },
+         ""},
+        {"a folder above the cache a link",
+         [](const fs::path& c) {
+             const auto above = c.parent_path();
+             fs::rename(above, above.parent_path() / "real-cache");
+             fs::create_directory_symlink(above.parent_path() / "real-cache", above);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        TempDir dir;
+        ScopedEnv home("HOME", dir.path().string());
+        ScopedEnv xdg("XDG_CACHE_HOME", (dir / "cache").string());
+        const fs::path cache = dir / "cache/ms-playwright";
+        for (const char* entry : {"chromium-999", "chromium-1200"}) {
+            test::writeScript(cache / entry / "chrome-linux64/chrome", "exit 0\n");
+            setMode(cache / entry / "chrome-linux64/chrome", 0755);
+        }
+        // Only the places from the test's folder down, as above.
+        const auto files = std::make_shared<FactWatch>();
+        WatchedFact fact(
+            files, [] { return StagedBrowser::bundle().has_value(); },
+            [&] {
+                auto places = StagedBrowser::bundlePlaces();
+                const std::string top = dir.path().string();
+                std::erase_if(places, [&](const std::string& place) {
+                    return place != top && !place.starts_with(top + "/");
+                });
+                return places;
+            },
+            std::chrono::hours(24));
+        EXPECT_TRUE(fact.value());
+        c.change(cache);
+        const auto chosen = StagedBrowser::bundle();
+        if (*c.chosen)
+            EXPECT_EQ(chosen, (cache / c.chosen / "chrome-linux64").lexically_normal());
+        else
+            EXPECT_EQ(chosen, std::nullopt);
+        files->refresh();
+        EXPECT_EQ(fact.value(), chosen.has_value()) << "the status agrees with the start";
+    }
 }
 
 } // namespace

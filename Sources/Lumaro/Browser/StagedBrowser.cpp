@@ -8,12 +8,11 @@
 #include "Posix/PathWatch.h"
 #include "Posix/PlaywrightCache.h"
 #include "Posix/ProcessInfo.h"
+#include "Posix/TemporaryFolder.h"
 #include "RunningApps.h"
 #include "ServerWindow.h"
 #include "Uuid.h"
 #include "WindowServer.h"
-
-#include "NewestVersionFirst.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -88,15 +87,9 @@ void removeFolder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder, ignored);
 }
 
-std::filesystem::path temporaryFolder() {
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
-        return tmp;
-    return "/tmp";
-}
-
 /// A new "Lumaro-<UUID>" folder with mode 0700 in the temporary folder; errno on failure.
 std::variant<std::filesystem::path, int> makeProfile() {
-    const auto folder = temporaryFolder() / ("Lumaro-" + Uuid::random().text());
+    const auto folder = TemporaryFolder::current() / ("Lumaro-" + Uuid::random().text());
     if (::mkdir(folder.c_str(), 0700) != 0)
         return errno;
     // The umask may have taken bits away; it cannot have added any.
@@ -420,33 +413,7 @@ StagedBrowser::~StagedBrowser() {
 }
 
 std::optional<std::filesystem::path> StagedBrowser::bundle() {
-    const auto cache = PlaywrightCache::folder();
-    if (cache.empty())
-        return std::nullopt;
-    std::error_code error;
-    std::filesystem::directory_iterator listing(cache, error);
-    if (error)
-        return std::nullopt;
-    std::vector<std::filesystem::path> entries;
-    for (const auto& entry : listing)
-        if (PlaywrightCache::chromiumEntry(entry.path().filename().string()))
-            entries.push_back(entry.path());
-    std::stable_sort(entries.begin(), entries.end(), newestVersionFirst);
-    for (const auto& entry : entries) {
-        const auto folder = entry / "chrome-linux64";
-        const auto chrome = folder / "chrome";
-        // No symbolic link on the way: neither the entry, its folder nor the executable.
-        bool linked = false;
-        for (const std::filesystem::path& step : {entry, folder, chrome})
-            linked = linked || std::filesystem::is_symlink(std::filesystem::symlink_status(step, error));
-        const auto status = std::filesystem::symlink_status(chrome, error);
-        if (linked || error ||
-            !std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) ||
-            !std::filesystem::is_regular_file(status) || ::access(chrome.c_str(), X_OK) != 0)
-            continue;
-        return folder;
-    }
-    return std::nullopt;
+    return PlaywrightCache::newestChrome();
 }
 
 std::vector<std::string> StagedBrowser::bundlePlaces() {

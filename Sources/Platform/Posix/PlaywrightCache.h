@@ -15,6 +15,12 @@ struct PlaywrightCache {
     /// absolute; empty when there is neither.
     static std::filesystem::path folder();
 
+    /// The build folder (`<cache>/chromium-N/chrome-linux64`) of the newest Chrome for Testing that may run:
+    /// no link anywhere on the way, and the cache folder, the entry, its build folder and the executable
+    /// `chrome` there ours or root's and writable by no one else, `chrome` a regular file we may execute. An
+    /// entry that fails is skipped. Nothing when none passes.
+    static std::optional<std::filesystem::path> newestChrome();
+
     /// True for a cache entry name of the form "chromium-" followed by decimal digits.
     static bool chromiumEntry(std::string_view name);
 
