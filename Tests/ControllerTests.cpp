@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 
 using namespace lumaro;
@@ -354,6 +356,27 @@ TEST_F(ControllerTest, StatusButtonTogglesThePopoverWithAFreshMenu) {
     EXPECT_EQ(view->findChild<QLabel*>("headline")->text(), "Bereit") << "refreshed while shown";
     controller->showMenu();
     EXPECT_FALSE(controller->popover().shown());
+}
+
+TEST_F(ControllerTest, StartUpRemovesTheProfileFoldersAnEarlierRunLeftBehind) {
+    std::filesystem::create_directories(home / "tmp");
+    ScopedEnv tmp("TMPDIR", (home / "tmp").string());
+    const auto make = [&](bool old) {
+        const auto folder = home / ("tmp/Lumaro-" + Uuid::random().text());
+        std::filesystem::create_directories(folder / "Default");
+        ::chmod(folder.c_str(), 0700);
+        if (old) {
+            const timespec hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, folder.c_str(), hourAgo, 0);
+        }
+        return folder;
+    };
+    const auto left = make(true);
+    const auto beingMade = make(false);
+    auto controller = launch();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(beingMade))
+        << "a folder made a moment ago may not have its browser yet";
 }
 
 TEST_F(ControllerTest, QuittingRemovesOurSocketOnce) {

@@ -7,7 +7,9 @@
 #include "Menu/StatusLine.h"
 #include "Posix/Language.h"
 #include "Posix/OwnBundle.h"
+#include "Posix/StaleProfiles.h"
 #include "Posix/SystemLog.h"
+#include "Posix/TemporaryFolder.h"
 #include "Preview/WebViews.h"
 #include "Setup/BetaSetup.h"
 
@@ -115,6 +117,7 @@ void Controller::applicationDidFinishLaunching() {
     };
 
     if (!switches.selfCheck()) {
+        StaleProfiles::remove(TemporaryFolder::current());
         native->target = [self]() -> std::optional<Rect> {
             const auto destination = self ? self->watchDestination() : std::nullopt;
             return destination ? std::optional<Rect>(destination->area) : std::nullopt;
