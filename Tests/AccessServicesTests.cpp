@@ -7,6 +7,7 @@
 #include "Fakes/FakeRunningExecutables.h"
 #include "Setup/AccessReport.h"
 #include "Setup/AccessServices.h"
+#include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ struct Fixture {
                                       shell,
                                       arguments,
                                       root / "home",
-                                      root / "Applications"};
+                                      root / "Applications",
+                                      root / "cache"};
         return services.discover();
     }
 };
@@ -60,6 +62,28 @@ TEST(AccessServicesTest, RegisteredAndRunningBundlesAreFoundAndAskedPerApp) {
     EXPECT_TRUE(found.targeted);
     EXPECT_EQ(AccessReport::text(found), "iPhone Simulator missing\nGoogle Chrome for Testing allowed\n"
                                          "targeted true android false\n");
+}
+
+TEST(AccessServicesTest, ChromeForTestingInThePlaywrightCacheIsListed) {
+    // The services made as the app and the report make them: the cache is the platform's own.
+    Fixture f;
+    const test::ScopedEnv cache("XDG_CACHE_HOME", (f.root / "xdg").string());
+    const fs::path build = f.root / "xdg/ms-playwright/chromium-1200/chrome-linux64";
+    test::writeScript(build / "chrome", "exit 0\n");
+    f.trust.systemVersion = {26, 5, 0};
+    const AccessServices services{f.launch,
+                                  std::make_shared<PlistBundleReader>(),
+                                  f.executables,
+                                  f.trust,
+                                  f.trust,
+                                  f.shell,
+                                  f.arguments,
+                                  f.root / "home",
+                                  f.root / "Applications"};
+
+    const AccessSnapshot found = services.discover();
+    EXPECT_EQ(found.locations, (std::map<SetupApp, fs::path>{{SetupApp::chrome, build}}));
+    EXPECT_EQ(AccessReport::text(found), "Google Chrome for Testing allowed\ntargeted false android false\n");
 }
 
 TEST(AccessServicesTest, TheScopeDecidesWhatIsAllowed) {

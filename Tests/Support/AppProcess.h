@@ -23,10 +23,10 @@ class AppProcess {
 public:
     /// Starts `program` with `arguments` and the current environment changed by `environment`
     /// (an empty value removes the variable). Standard input comes from `input` (else /dev/null),
-    /// standard output goes to `output` (else /dev/null), standard error to /dev/null.
+    /// standard output goes to `output` (else /dev/null), standard error to `errors` (else /dev/null).
     AppProcess(const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment, const std::string& input = "/dev/null",
-               const std::string& output = "/dev/null") {
+               const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
         std::map<std::string, std::string> merged;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -56,7 +56,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, args.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);

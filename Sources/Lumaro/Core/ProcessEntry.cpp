@@ -5,6 +5,7 @@
 #include "Bundles/PlistBundleReader.h"
 #include "Core/AppIcon.h"
 #include "Core/Controller.h"
+#include "Core/PlatformChoice.h"
 #include "Core/Switches.h"
 #include "HomeFolder.h"
 #include "Posix/InstanceLock.h"
@@ -24,6 +25,7 @@
 #include "Setup/AccessFlowCheck.h"
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
+#include "X11/X11Connection.h"
 #include "X11/X11Desktop.h"
 
 #include <QApplication>
@@ -64,13 +66,23 @@ int runLumaro(int argc, char** argv) {
 
     // A screen file puts Qt on its offscreen platform with the file's screens.
     std::string error;
-    std::vector<std::string> strings = given;
-    const auto platform = ScreenFile::platformArguments(error);
-    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.begin(), platform.end());
+    const auto screenFile = ScreenFile::platformArguments(error);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    const char* design = std::getenv("LUMARO_DESIGN");
+    const auto platform = PlatformChoice::choose(
+        PlatformChoice::current(given, screenFile, design || switches.verifyAccess),
+        [](const std::string& display) { return X11Connection::open(display) != nullptr; });
+    if (platform.failure) {
+        std::fprintf(stderr, "%s\n", platform.failure->c_str());
+        SystemLog::error(*platform.failure);
+        return 1;
+    }
+    std::vector<std::string> strings = given;
+    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.arguments.begin(),
+                   platform.arguments.end());
     std::vector<char*> pointers;
     for (std::string& s : strings)
         pointers.push_back(s.data());
@@ -84,9 +96,9 @@ int runLumaro(int argc, char** argv) {
     // Every window of ours carries it, so window lists and taskbars show Lumaro's own icon.
     app.setWindowIcon(AppIcon::icon());
 
-    if (const char* design = std::getenv("LUMARO_DESIGN")) {
+    if (design) {
         if (const auto failed = DesignSamples::renderSamples(design)) {
-            std::fprintf(stderr, "%s\n", failed->c_str());
+            std::printf("%s\n", failed->c_str());
             return 1;
         }
         return 0;

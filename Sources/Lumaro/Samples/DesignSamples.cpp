@@ -100,7 +100,9 @@ std::string repeated(const std::string& piece, int times) {
 
 } // namespace
 
-std::optional<std::string> DesignSamples::renderSamples(const std::string& folder) {
+std::optional<std::string> DesignSamples::renderSamples(const std::string& given) {
+    // A file URL made from an empty path names the working folder.
+    const std::string folder = given.empty() ? "." : given;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder))

@@ -11,7 +11,8 @@ struct DesignSamples {
     DesignSamples() = delete;
 
     /// Every sample into `folder` (made with its parents), German unless SAMPLE_EN is set, dark where the
-    /// samples allow it when SAMPLE_DARK is set. The first failure ends the run; what was written stays.
+    /// samples allow it when SAMPLE_DARK is set; an empty `folder` is the working folder. The first failure
+    /// ends the run; what was written stays.
     static std::optional<std::string> renderSamples(const std::string& folder);
     /// The five overview images.
     static std::optional<std::string> renderOverview(const std::string& folder, bool german);

@@ -23,7 +23,7 @@ AccessSnapshot AccessServices::discover() const {
             registered.push_back(*bundle);
     }
     const WindowAccess scope = WindowAccess::current(arguments, trust, system);
-    const SetupDiscovery discovery{home, applications, bundles};
+    const SetupDiscovery discovery{home, applications, bundles, playwrightCache};
     return discovery.scan(
         registered, running, WindowAccess::perApp(system.version()),
         [&](std::string_view bundle) { return scope.allows(std::string(bundle), trust, system); });

@@ -6,6 +6,7 @@
 #include "BundleReader.h"
 #include "DesktopShell.h"
 #include "LaunchServices.h"
+#include "Posix/PlaywrightCache.h"
 #include "RunningExecutables.h"
 #include "SystemVersionSource.h"
 #include "WindowAccess.h"
@@ -30,6 +31,8 @@ struct AccessServices {
     std::filesystem::path home;
     /// The system applications folder.
     std::filesystem::path applications = "/Applications";
+    /// Playwright's browser cache, where Chrome for Testing usually is; empty: not looked at.
+    std::filesystem::path playwrightCache = PlaywrightCache::folder();
 
     /// A fresh discovery: the registered bundles, the running processes and the scope, read once each.
     AccessSnapshot discover() const;

@@ -11,7 +11,7 @@ class ProcRunningExecutables final : public RunningExecutables {
 public:
     explicit ProcRunningExecutables(std::filesystem::path proc = "/proc") : proc_(std::move(proc)) {}
 
-    /// Processes of other users and ones whose executable was deleted are left out.
+    /// Only processes whose real user is ours; ones whose executable was deleted are left out.
     std::vector<std::string> paths() const override;
 
 private:

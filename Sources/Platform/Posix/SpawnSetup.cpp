@@ -35,6 +35,15 @@ void SpawnSetup::ownGroup(const sigset_t& defaults) {
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
+void SpawnSetup::ownSession(const sigset_t& defaults) {
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
 sigset_t SpawnSetup::ourSignals() {
     sigset_t signals;
     sigemptyset(&signals);

@@ -20,6 +20,8 @@ struct SpawnSetup {
     /// The child leads a process group of its own, blocks no signal and starts with `defaults` at their
     /// default action.
     void ownGroup(const sigset_t& defaults);
+    /// The same in a session of its own, for a program that is to outlive us.
+    void ownSession(const sigset_t& defaults);
     /// The signals this application handles or ignores, which a child of ours gets back at their defaults.
     static sigset_t ourSignals();
 };

@@ -1,5 +1,7 @@
-// The shell services on a Linux desktop: Qt's clipboard and the desktop's file manager.
+// The shell services on a Linux desktop: its accessibility settings, Qt's clipboard and its file manager.
 #include "Qt/QtDesktopShell.h"
+
+#include "Posix/AccessibilitySettings.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -9,7 +11,8 @@
 namespace lumaro {
 
 bool QtDesktopShell::openSettings(std::string_view) {
-    return false;
+    // Linux has no pane that grants window access; the desktop's accessibility settings come closest.
+    return AccessibilitySettings::open();
 }
 
 bool QtDesktopShell::copyText(const std::string& text) {

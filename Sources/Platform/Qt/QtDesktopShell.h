@@ -1,4 +1,4 @@
-// The shell services on a Linux desktop: Qt's clipboard and the desktop's file manager.
+// The shell services on a Linux desktop: its accessibility settings, Qt's clipboard and its file manager.
 #pragma once
 
 #include "DesktopShell.h"
@@ -7,7 +7,8 @@ namespace lumaro {
 
 class QtDesktopShell final : public DesktopShell {
 public:
-    /// Linux has no settings pane that grants window access, so opening one always fails.
+    /// Opens the desktop's accessibility settings (GNOME, KDE Plasma, Xfce) whatever the address; false when
+    /// the desktop has no settings program for them.
     bool openSettings(std::string_view address) override;
     bool copyText(const std::string& text) override;
     /// Opens the folder holding the file; a file manager that selects a file on request is not a given.
