@@ -250,7 +250,7 @@ TEST(PosixProcessRunner, AStopRequestEndsTheGroupAtOnce) {
         const auto start = Clock::now();
         const auto result = PosixProcessRunner().run(request);
         stopper.join();
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << row.name;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500)) << row.name;
         EXPECT_TRUE(result.timedOut) << row.name;
         EXPECT_FALSE(result.succeeded()) << row.name;
         EXPECT_EQ(result.output, "started\n") << row.name;

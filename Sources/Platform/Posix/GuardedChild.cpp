@@ -159,59 +159,64 @@ void dismiss(pid_t guard, int lifeline) {
     reap(guard);
 }
 
+/// Forks the child and waits for its exec; its pid, or -1 with `error` set and nothing left running.
+pid_t launch(const GuardedChild::Spec& spec, char* const* argv, char* const* envp, pid_t group, int& error) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        error = errno;
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = forkQuietly();
+    if (pid == 0)
+        startChild(Plan{spec, argv, envp, parent, group, report[1]});
+    error = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    // The report closes unread at the exec; an errno arrives when the child could not start.
+    int childError = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == sizeof childError) {
+        error = childError;
+        reap(pid);
+        return -1;
+    }
+    error = 0;
+    return pid;
+}
+
 } // namespace
 
 std::unique_ptr<GuardedChild> GuardedChild::start(const Spec& spec, int& error) {
-    error = 0;
     std::vector<std::string> argumentText{spec.path};
     argumentText.insert(argumentText.end(), spec.arguments.begin(), spec.arguments.end());
     const CStringList argv(std::move(argumentText));
     const CStringList envp(spec.environment);
     int lifeline[2];
-    int report[2];
     if (::pipe2(lifeline, O_CLOEXEC) != 0) {
         error = errno;
         return nullptr;
     }
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        error = errno;
-        ::close(lifeline[0]);
-        ::close(lifeline[1]);
-        return nullptr;
-    }
-    const pid_t parent = ::getpid();
     const pid_t guard = forkQuietly();
     if (guard == 0)
         guardGroup(lifeline[0]);
-    const int forkError = errno;
+    error = errno;
     ::close(lifeline[0]);
-    pid_t pid = -1;
-    if (guard > 0) {
-        // Here as well as in the guard, so that the group exists before the child joins it.
-        ::setpgid(guard, guard);
-        pid = forkQuietly();
-        if (pid == 0)
-            startChild(Plan{spec, argv.data(), envp.data(), parent, guard, report[1]});
+    if (guard < 0) {
+        ::close(lifeline[1]);
+        return nullptr;
     }
-    error = guard < 0 ? forkError : pid < 0 ? errno : 0;
-    ::close(report[1]);
-    // The report closes unread at the exec; an errno arrives when the child could not start.
-    int childError = 0;
-    ssize_t got = 0;
-    if (pid > 0)
-        while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
-        }
-    ::close(report[0]);
-    if (pid > 0 && got == sizeof childError) {
-        error = childError;
-        reap(pid);
-        pid = -1;
-    }
+    // Here as well as in the guard, so that the group exists before the child joins it.
+    ::setpgid(guard, guard);
+    const pid_t pid = launch(spec, argv.data(), envp.data(), guard, error);
     if (pid < 0) {
-        if (guard > 0)
-            dismiss(guard, lifeline[1]);
-        else
-            ::close(lifeline[1]);
+        dismiss(guard, lifeline[1]);
         return nullptr;
     }
     return std::unique_ptr<GuardedChild>(new GuardedChild(guard, pid, lifeline[1]));
