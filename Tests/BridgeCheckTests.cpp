@@ -1,17 +1,20 @@
 // The built bundle end to end: the bridge check on a screen file, reopen, and the orderly quit by signal.
 #include "Support/AppProcess.h"
 #include "Support/ScreenFixture.h"
+#include "Support/ScriptFile.h"
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace lumaro;
 using namespace std::chrono_literals;
@@ -60,6 +63,21 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         return false;
+    }
+
+    /// A codex that never answers and ignores the terminate request, which the setup window's check runs
+    /// on the first launch.
+    void installHangingCodex() const {
+        lumaro::test::writeScript(home / ".local/bin/codex", "trap '' TERM; echo $$ > '" +
+                                                                 (home / "codex.pid").string() +
+                                                                 "'; while :; do sleep 1; done\n");
+    }
+    /// The hanging codex's pid once it runs, else 0.
+    pid_t hangingCodex() const {
+        for (int i = 0; i < 400 && lumaro::test::readText(home / "codex.pid").empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        const std::string text = lumaro::test::readText(home / "codex.pid");
+        return text.empty() ? 0 : std::stoi(text);
     }
 
     static json ask(const std::string& socket, const std::string& text) {
@@ -192,6 +210,47 @@ TEST_F(BundleTest, SecondNormalStartHandsOverAndExits) {
     EXPECT_EQ(app->wait(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_FALSE(std::filesystem::exists(support() + "/reopen.sock"));
+}
+
+TEST_F(BundleTest, QuittingDuringAHangingCliCheckIsQuickAndAStartMeanwhileRuns) {
+    installHangingCodex();
+    auto app = start({});
+    const pid_t codex = hangingCodex();
+    ASSERT_GT(codex, 0) << "the check runs codex";
+    ASSERT_TRUE(app->catching(SIGTERM, 20s));
+
+    const auto quit = std::chrono::steady_clock::now();
+    app->signal(SIGTERM);
+    // A start while the first instance is ending: it no longer listens for reopen requests.
+    for (int i = 0; i < 400 && std::filesystem::exists(support() + "/reopen.sock"); ++i)
+        std::this_thread::sleep_for(5ms);
+    auto second = start({});
+    EXPECT_EQ(app->wait(10s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, 2s) << "quitting does not wait for the CLI";
+    EXPECT_NE(::kill(codex, 0), 0) << "the CLI was ended";
+
+    EXPECT_TRUE(serving(support() + "/app.sock", *second)) << "the second start runs instead of vanishing";
+    second->signal(SIGTERM);
+    EXPECT_EQ(second->wait(10s), 0);
+}
+
+TEST_F(BundleTest, ACliCheckEndsWithAKilledApp) {
+    installHangingCodex();
+    auto app = start({});
+    const pid_t codex = hangingCodex();
+    ASSERT_GT(codex, 0) << "the check runs codex";
+    app->signal(SIGKILL);
+    app->wait(10s);
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        // Adopted by whoever reaps orphans here; a zombie no longer runs.
+        const std::string stat = lumaro::test::readText("/proc/" + std::to_string(codex) + "/stat");
+        gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
+    if (!gone)
+        ::kill(codex, SIGKILL);
 }
 
 } // namespace

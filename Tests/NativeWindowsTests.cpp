@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <regex>
@@ -298,34 +299,94 @@ TEST_F(NativeWindowsTest, GoingAwayWhileAnAppIsOpeningDropsTheOperation) {
 }
 
 TEST_F(NativeWindowsTest, OnlyAnAdapterNobodyElseCanChangeIsRun) {
+    using Path = std::filesystem::path;
     struct Row {
         const char* name;
-        std::function<void(const std::filesystem::path&)> spoil;
+        std::function<void(const Path&)> spoil;
+        /// Gives a file to another user, which only root may.
+        bool otherUser = false;
     };
+    const auto toNobody = [](const Path& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p; };
     const Row rows[] = {
-        {"missing", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
-        {"writable by the group", [](const std::filesystem::path& p) { ::chmod(p.c_str(), 0775); }},
-        {"writable by others", [](const std::filesystem::path& p) { ::chmod(p.c_str(), 0757); }},
-        {"not executable", [](const std::filesystem::path& p) { ::chmod(p.c_str(), 0644); }},
+        {"missing", [](const Path& p) { std::filesystem::remove(p); }},
+        {"writable by the group", [](const Path& p) { ::chmod(p.c_str(), 0775); }},
+        {"writable by others", [](const Path& p) { ::chmod(p.c_str(), 0757); }},
+        {"not executable", [](const Path& p) { ::chmod(p.c_str(), 0644); }},
         {"a link to a program elsewhere",
-         [](const std::filesystem::path& p) {
+         [](const Path& p) {
              std::filesystem::remove(p);
              std::filesystem::create_symlink("/bin/true", p);
          }},
         {"a folder",
-         [](const std::filesystem::path& p) {
+         [](const Path& p) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          }},
+        {"a named pipe",
+         [](const Path& p) {
+             std::filesystem::remove(p);
+             ::mkfifo(p.c_str(), 0700);
+         }},
+        {"owned by another user", [&](const Path& p) { toNobody(p); }, true},
+        {"NativeScripts owned by another user", [&](const Path& p) { toNobody(p.parent_path()); }, true},
+        {"NativeScripts writable by everyone", [](const Path& p) { ::chmod(p.parent_path().c_str(), 0777); }},
+        {"NativeScripts a link to a folder of ours",
+         [](const Path& p) {
+             const Path folder = p.parent_path();
+             std::filesystem::rename(folder, folder.parent_path() / "Elsewhere");
+             std::filesystem::create_directory_symlink("Elsewhere", folder);
+         }},
+        {"Resources owned by another user", [&](const Path& p) { toNobody(p.parent_path().parent_path()); },
+         true},
+        {"Resources writable by everyone",
+         [](const Path& p) { ::chmod(p.parent_path().parent_path().c_str(), 0777); }},
     };
     for (const Row& row : rows) {
+        if (row.otherUser && ::geteuid() != 0)
+            continue;
         adapter("Safari", "echo " + bounds + "\n");
         row.spoil(resources / "NativeScripts/Safari");
         EXPECT_EQ(open(request(AgentRequest::Operation::safari, page)),
                   failure("safari", NativeWindows::missingAdapter))
             << row.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "arguments")) << row.name << ": no adapter runs";
         std::filesystem::remove_all(resources / "NativeScripts");
+        std::filesystem::remove_all(resources / "Elsewhere");
+        ASSERT_EQ(::chown(resources.c_str(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(resources.c_str(), 0755), 0);
     }
+}
+
+TEST_F(NativeWindowsTest, TheAdapterThatRunsIsTheOneThatWasChecked) {
+    adapter("Safari", "echo " + bounds + "\n");
+    const auto checked = ScriptAdapter::find(resources, "Safari");
+    ASSERT_TRUE(checked);
+    // Another program takes the adapter's place between the check and the run.
+    const auto marker = dir / "swapped-ran";
+    test::writeScript(dir / "other", "touch '" + marker.string() + "'; echo 1940,20,3800,1000\n");
+    std::filesystem::rename(dir / "other", resources / "NativeScripts/Safari");
+    const auto landed = ScriptAdapter::run(runner, *checked, {}, "", std::chrono::seconds(10), {});
+    EXPECT_EQ(landed, area);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(NativeWindowsTest, AnAdapterThatLeavesAChildHoldingItsOutputIsVerified) {
+    const auto child = dir / "child";
+    adapter("Safari", "echo " + bounds + "; (sleep 60) & echo $! > '" + child.string() + "'\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(request(AgentRequest::Operation::safari, page)), success("safari", "bounds-verified"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const pid_t left = std::stoi(test::readText(child));
+    // Ended with the adapter's group; a zombie left to whoever adopted it counts as ended.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto ended = [left] {
+        const std::string stat = test::readText("/proc/" + std::to_string(left) + "/stat");
+        const auto close = stat.rfind(')');
+        return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
+    };
+    while (!ended() && std::chrono::steady_clock::now() < until)
+        test::runFor(0.01);
+    EXPECT_TRUE(ended());
 }
 
 TEST_F(NativeWindowsTest, TheGate) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -163,7 +165,6 @@ TEST(PosixProcessRunner, TimeLimitEndsTheWholeGroup) {
     // Each leaves a background grandchild in the group that keeps the pipe open.
     const Row rows[] = {
         {"hanging leader", "sleep 300 & echo $! > \"$1\"; echo started; exec sleep 300"},
-        {"leader exits 0, grandchild holds the pipe", "sleep 300 & echo $! > \"$1\"; echo started; exit 0"},
         {"everyone ignores the terminate request",
          "trap '' TERM; sleep 300 & echo $! > \"$1\"; echo started; while :; do sleep 1; done"},
     };
@@ -227,21 +228,150 @@ TEST(PosixProcessRunner, AChildThatNeverReadsItsInputOnlyLosesIt) {
     EXPECT_EQ(result.output, "closed\ndone\n");
 }
 
-TEST(PosixProcessRunner, AStopRequestEndsTheGroupLikeTheTimeLimit) {
-    std::stop_source stop;
-    auto request = shell("echo started; exec sleep 300");
-    request.stop = stop.get_token();
-    request.grace = std::chrono::milliseconds(300);
-    std::thread stopper([&] {
-        ::usleep(300000);
-        stop.request_stop();
-    });
-    const auto start = Clock::now();
-    const auto result = PosixProcessRunner().run(request);
-    stopper.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_FALSE(result.succeeded());
-    EXPECT_EQ(result.output, "started\n");
+TEST(PosixProcessRunner, AStopRequestEndsTheGroupAtOnce) {
+    struct Row {
+        const char* name;
+        const char* script;
+    };
+    // The grace of the request is long; a stop does not wait it out.
+    const Row rows[] = {
+        {"ends on the terminate request", "echo started; exec sleep 300"},
+        {"ignores the terminate request", "trap '' TERM; echo started; while :; do sleep 1; done"},
+    };
+    for (const auto& row : rows) {
+        std::stop_source stop;
+        auto request = shell(row.script);
+        request.stop = stop.get_token();
+        request.grace = std::chrono::seconds(5);
+        std::thread stopper([&] {
+            ::usleep(300000);
+            stop.request_stop();
+        });
+        const auto start = Clock::now();
+        const auto result = PosixProcessRunner().run(request);
+        stopper.join();
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500)) << row.name;
+        EXPECT_TRUE(result.timedOut) << row.name;
+        EXPECT_FALSE(result.succeeded()) << row.name;
+        EXPECT_EQ(result.output, "started\n") << row.name;
+    }
     EXPECT_TRUE(noChildLeft());
+
+    TempDir dir;
+    std::stop_source stopped;
+    stopped.request_stop();
+    auto request = shell("touch \"$1\"", {(dir / "ran").string()});
+    request.stop = stopped.get_token();
+    EXPECT_FALSE(PosixProcessRunner().run(request).launched) << "a stopped run starts nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+}
+
+TEST(PosixProcessRunner, OnceTheChildHasExitedItsOutputIsComplete) {
+    struct Row {
+        const char* name;
+        const char* script;
+    };
+    // Each leaves a background grandchild in the group that holds the pipe; the first line is the child's.
+    const Row rows[] = {
+        {"grandchild sleeps", "echo 100,200,900,700; (sleep 60) & echo $! > \"$1\"; exit 0"},
+        {"grandchild keeps writing",
+         "echo 100,200,900,700; (while :; do echo more; done) & echo $! > \"$1\"; sleep 0.1; exit 0"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        auto request = shell(row.script, {(dir / "grandchild").string()});
+        const auto start = Clock::now();
+        const auto result = PosixProcessRunner().run(request);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << row.name;
+        EXPECT_TRUE(result.succeeded()) << row.name;
+        EXPECT_FALSE(result.timedOut) << row.name;
+        EXPECT_EQ(result.output.substr(0, 16), "100,200,900,700\n") << row.name;
+        const pid_t grandchild = std::stoi(lumaro::test::readText(dir / "grandchild"));
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (!processGone(grandchild) && Clock::now() < until)
+            ::usleep(10000);
+        EXPECT_TRUE(processGone(grandchild)) << row.name << ": the group is ended";
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, AnOpenProgramRunsEvenWhenItsPathNowNamesAnotherFile) {
+    struct Row {
+        const char* name;
+        /// Puts the program at the path.
+        std::function<void(const std::filesystem::path&)> install;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"a script",
+         [](const std::filesystem::path& path) { writeScript(path, "echo checked \"$@\"; pwd\n"); },
+         "checked one two\n"},
+        {"a program",
+         [](const std::filesystem::path& path) { std::filesystem::copy_file("/bin/echo", path); },
+         "one two\n"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const auto path = dir / "adapter";
+        row.install(path);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        ASSERT_GE(fd, 0) << row.name;
+        // Another program takes the path between the check and the run.
+        writeScript(dir / "other", "echo swapped\n");
+        std::filesystem::rename(dir / "other", path);
+        ProcessRequest request;
+        request.executable = path;
+        request.program = fd;
+        request.arguments = {"one", "two"};
+        request.environment = {{"PATH", "/usr/bin:/bin"}};
+        request.timeout = std::chrono::seconds(10);
+        const auto result = PosixProcessRunner().run(request);
+        ::close(fd);
+        EXPECT_EQ(result.status(), 0) << row.name;
+        EXPECT_EQ(result.output.substr(0, row.expected.size()), row.expected) << row.name;
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunner, TheChildAndItsGroupEndWithTheProcessThatRanThem) {
+    struct Row {
+        const char* name;
+        bool onWorkerThread;
+    };
+    for (const Row& row : {Row{"run on the main thread", false}, Row{"run on a worker thread", true}}) {
+        TempDir dir;
+        const pid_t runner = ::fork();
+        if (runner == 0) {
+            auto request = shell("sleep 300 & echo $! > \"$1\"; echo $$ > \"$2\"; wait",
+                                 {(dir / "grandchild").string(), (dir / "child").string()});
+            request.timeout = std::chrono::seconds(60);
+            const auto run = [&] { PosixProcessRunner().run(request); };
+            if (row.onWorkerThread)
+                std::thread(run).join();
+            else
+                run();
+            ::_exit(0);
+        }
+        ASSERT_GT(runner, 0);
+        const auto ready = Clock::now() + std::chrono::seconds(10);
+        while ((lumaro::test::readText(dir / "child").empty() ||
+                lumaro::test::readText(dir / "grandchild").empty()) &&
+               Clock::now() < ready)
+            ::usleep(10000);
+        const pid_t child = std::atoi(lumaro::test::readText(dir / "child").c_str());
+        const pid_t grandchild = std::atoi(lumaro::test::readText(dir / "grandchild").c_str());
+        ASSERT_GT(child, 0) << row.name;
+        ASSERT_GT(grandchild, 0) << row.name;
+        ::kill(runner, SIGKILL);
+        ::waitpid(runner, nullptr, 0);
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (!(processGone(child) && processGone(grandchild)) && Clock::now() < until)
+            ::usleep(10000);
+        EXPECT_TRUE(processGone(child)) << row.name;
+        EXPECT_TRUE(processGone(grandchild)) << row.name;
+        // Neither is ours to reap; end them should the check above have failed.
+        for (const pid_t left : {child, grandchild})
+            if (!processGone(left))
+                ::kill(left, SIGKILL);
+    }
 }

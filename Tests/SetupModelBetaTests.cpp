@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <unistd.h>
+
 using namespace lumaro;
 using Agent = Registration::Agent;
 using State = Registration::State;
@@ -94,6 +98,23 @@ TEST_F(SetupModelBetaTest, AModelGoneBeforeItsRunEndsIsNeverTouched) {
     gone.reset(); // waits for the worker; its result is dropped
     loop.runFor(1);
     SUCCEED();
+}
+
+TEST_F(SetupModelBetaTest, GoingAwayDuringAHangingCliEndsItAtOnce) {
+    // A codex that never answers and ignores the terminate request.
+    const auto pidFile = cli.root() / "codex.pid";
+    test::writeScript(cli.bin() / "codex",
+                      "trap '' TERM; echo $$ > '" + pidFile.string() + "'; while :; do sleep 1; done\n");
+    auto quitting = std::make_unique<SetupModelBeta>(loop, [this] { return cli.registration(); });
+    quitting->configure({}, true);
+    for (int i = 0; i < 1000 && test::readText(pidFile).empty(); ++i)
+        ::usleep(10000);
+    ASSERT_FALSE(test::readText(pidFile).empty()) << "the CLI runs";
+    const pid_t codex = std::stoi(test::readText(pidFile));
+    const auto start = std::chrono::steady_clock::now();
+    quitting.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(::kill(codex, 0), 0) << "the CLI has been ended and reaped";
 }
 
 TEST(SetupModelBetaPathsTest, TheTwelveSearchFoldersInOrder) {

@@ -9,6 +9,7 @@
 #include "Core/Switches.h"
 #include "HomeFolder.h"
 #include "Posix/InstanceLock.h"
+#include "Posix/InstanceStart.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Posix/ProcRunningExecutables.h"
@@ -39,6 +40,8 @@ namespace lumaro {
 
 namespace {
 
+constexpr const char* stillEndingLog = "Lumaro did not start: the previous instance is still ending";
+
 /// Prints the access report of this system, then runs the offscreen check of the access flow.
 int verifyAccess(const std::vector<std::string>& given) {
     const LinuxAccessTrust trust;
@@ -54,6 +57,39 @@ int verifyAccess(const std::vector<std::string>& given) {
     const bool passed = AccessFlowCheck(services, loop).verifyAccessFlow(stdout);
     std::fflush(stdout);
     return passed ? 0 : 1;
+}
+
+/// Takes the instance lock and listens for reopen requests; an exit status when this start ends here.
+std::optional<int> claimInstance(const Switches& switches, std::optional<InstanceLock>& lock,
+                                 std::unique_ptr<ReopenChannel>& reopen) {
+    // Nothing is made in a support folder that is not our own private one; the bridge then stays off.
+    const std::string folder = HomeFolder::support();
+    if (!switches.runsBridge() || folder.empty() || SupportFolder::prepare(folder) != 0)
+        return std::nullopt;
+    const std::string lockPath = folder + "/" + switches.lockName();
+    int code = 0;
+    if (switches.bridgeCheck) {
+        lock = InstanceLock::take(lockPath, code);
+        if (!lock && code == EWOULDBLOCK) {
+            SystemLog::error(Controller::unavailableLog);
+            return 1;
+        }
+        return std::nullopt;
+    }
+    // A second start: the running instance shows itself, unless an agent only wanted it running. An
+    // instance that is still ending is waited for instead, so this start is not lost with it.
+    auto start =
+        InstanceStart::begin(lockPath, folder + "/reopen.sock", !switches.agentLaunch, InstanceStart::bound);
+    if (start.outcome == InstanceStart::Outcome::handedOver)
+        return 0;
+    if (start.outcome == InstanceStart::Outcome::busy) {
+        SystemLog::error(stillEndingLog);
+        return 1;
+    }
+    lock = std::move(start.lock);
+    if (lock)
+        reopen = ReopenChannel::listen(folder + "/reopen.sock", code);
+    return std::nullopt;
 }
 
 } // namespace
@@ -109,24 +145,8 @@ int runLumaro(int argc, char** argv) {
     // One instance per socket: the lock comes before any socket, so only its holder may clear a stale one.
     std::optional<InstanceLock> lock;
     std::unique_ptr<ReopenChannel> reopen;
-    // Nothing is made in a support folder that is not our own private one; the bridge then stays off.
-    if (const std::string folder = HomeFolder::support();
-        switches.runsBridge() && !folder.empty() && SupportFolder::prepare(folder) == 0) {
-        int code = 0;
-        lock = InstanceLock::take(folder + "/" + switches.lockName(), code);
-        if (!lock && code == EWOULDBLOCK) {
-            if (switches.bridgeCheck) {
-                SystemLog::error(Controller::unavailableLog);
-                return 1;
-            }
-            // A second start: the running instance shows itself, unless an agent only wanted it running.
-            if (!switches.agentLaunch)
-                ReopenChannel::notify(folder + "/reopen.sock");
-            return 0;
-        }
-        if (lock && !switches.bridgeCheck)
-            reopen = ReopenChannel::listen(folder + "/reopen.sock", code);
-    }
+    if (const auto ended = claimInstance(switches, lock, reopen))
+        return *ended;
 
     const auto source = QtDisplaySource::fromEnvironment();
     // Without an X server there are no windows of other applications to route.

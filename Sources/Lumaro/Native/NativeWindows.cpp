@@ -161,7 +161,7 @@ QCoro::Task<nlohmann::json> NativeWindows::window(const AgentRequest& request, c
     const bool ready = co_await prepare(safari ? safariBundle : numbersBundle);
     if (!ready || this->frame() != frame)
         co_return reply(request, false, appUnavailable, "");
-    const auto adapter = ScriptAdapter::find(services_.resources, safari ? "Safari" : "Numbers");
+    auto adapter = ScriptAdapter::find(services_.resources, safari ? "Safari" : "Numbers");
     if (!adapter)
         co_return reply(request, false, missingAdapter, "");
     std::vector<std::string> arguments;
@@ -173,15 +173,14 @@ QCoro::Task<nlohmann::json> NativeWindows::window(const AgentRequest& request, c
     }
     for (std::string& edge : boundsText(frame))
         arguments.push_back(std::move(edge));
-    const auto landed = co_await runAdapter(*adapter, std::move(arguments), std::move(input));
+    const auto landed = co_await runAdapter(std::move(*adapter), std::move(arguments), std::move(input));
     if (this->frame() == frame && landed && frame.area().inset(-1).contains(*landed))
         co_return reply(request, false, nullptr, "bounds-verified");
     co_return reply(request, false, unconfirmed, "");
 }
 
-QCoro::Task<std::optional<Rect>> NativeWindows::runAdapter(std::filesystem::path adapter,
-                                                           std::vector<std::string> arguments,
-                                                           std::string input) {
+QCoro::Task<std::optional<Rect>>
+NativeWindows::runAdapter(CheckedProgram adapter, std::vector<std::string> arguments, std::string input) {
     const int id = nextAdapter_++;
     auto result =
         co_await CallbackAwaiter<std::optional<Rect>>([&](std::function<void(std::optional<Rect>)> done) {

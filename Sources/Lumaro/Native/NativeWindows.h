@@ -96,8 +96,8 @@ private:
     QCoro::Task<bool> prepare(std::string bundle);
     /// The device-hub start through the watcher's hooks: a result text or a failure message.
     QCoro::Task<std::pair<std::string, std::string>> openDeviceHub();
-    QCoro::Task<std::optional<Rect>> runAdapter(std::filesystem::path adapter,
-                                                std::vector<std::string> arguments, std::string input);
+    QCoro::Task<std::optional<Rect>> runAdapter(CheckedProgram adapter, std::vector<std::string> arguments,
+                                                std::string input);
 
     QCoro::Task<nlohmann::json> staged(const AgentRequest& request, const BrowserOwner& owner,
                                        const NativeFrame& frame);

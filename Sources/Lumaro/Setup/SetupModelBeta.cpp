@@ -4,6 +4,7 @@
 #include "HomeFolder.h"
 #include "Posix/OwnBundle.h"
 #include "Posix/PosixProcessRunner.h"
+#include "StoppableRunner.h"
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@ SetupModelBeta::SetupModelBeta(MainLoop& loop, Maker make, QObject* parent)
 
 SetupModelBeta::~SetupModelBeta() {
     alive.reset();
+    stopping.request_stop();
     if (worker.joinable())
         worker.join();
 }
@@ -29,21 +31,24 @@ void SetupModelBeta::configure(const std::vector<Registration::Agent>& agents, b
     if (worker.joinable())
         worker.join();
     std::weak_ptr<int> token = alive;
-    worker = std::thread([this, token, agents, connect, make = make, &loop = loop] {
-        const Registration registration = make();
-        std::map<Registration::Agent, Registration::State> states;
-        for (Registration::Agent agent : Registration::allAgents)
-            states[agent] = std::ranges::find(agents, agent) != agents.end()
-                                ? registration.change(agent, connect)
-                                : registration.state(agent);
-        loop.post([this, token, states = std::move(states)] {
-            if (token.expired())
-                return;
-            this->states = states;
-            working = false;
-            Q_EMIT changed();
+    worker =
+        std::thread([this, token, agents, connect, make = make, &loop = loop, stop = stopping.get_token()] {
+            Registration registration = make();
+            if (registration.runner)
+                registration.runner = std::make_shared<StoppableRunner>(registration.runner, stop);
+            std::map<Registration::Agent, Registration::State> states;
+            for (Registration::Agent agent : Registration::allAgents)
+                states[agent] = std::ranges::find(agents, agent) != agents.end()
+                                    ? registration.change(agent, connect)
+                                    : registration.state(agent);
+            loop.post([this, token, states = std::move(states)] {
+                if (token.expired())
+                    return;
+                this->states = states;
+                working = false;
+                Q_EMIT changed();
+            });
         });
-    });
 }
 
 std::vector<std::string> SetupModelBeta::searchPaths(const std::filesystem::path& home) {

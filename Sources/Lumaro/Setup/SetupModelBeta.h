@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,8 @@ public:
 
     /// `loop` outlives us; `make` defaults to the application's own registration.
     explicit SetupModelBeta(MainLoop& loop, Maker make = standard, QObject* parent = nullptr);
-    /// Waits for a run in progress (each CLI is bounded by its time-out).
+    /// Ends the CLIs of a run in progress at once, then waits for its thread, which has nothing left to wait
+    /// for.
     ~SetupModelBeta() override;
 
     /// Published: the last known state per agent CLI; an agent without one has had no finished check.
@@ -62,6 +64,8 @@ private:
     MainLoop& loop;
     const Maker make;
     std::thread worker;
+    /// Every CLI run of ours takes its token, so quitting never waits on a CLI.
+    std::stop_source stopping;
     /// Results of a run reach us only while this lives; checked on the main thread.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

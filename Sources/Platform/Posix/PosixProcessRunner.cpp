@@ -1,18 +1,19 @@
-// Runs a child in a process group of its own, tracked by pidfd, with its output read under a time limit.
+// Runs a child in a guarded process group of its own, tracked by pidfd, with its output read under a time
+// limit.
 #include "Posix/PosixProcessRunner.h"
 
-#include "Posix/CStringList.h"
-#include "Posix/SpawnSetup.h"
+#include "Posix/GuardedChild.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,144 +105,204 @@ ssize_t writeQuietly(int fd, std::string_view data) {
     return written;
 }
 
-} // namespace
-
-ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
-    ProcessResult result;
-
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return result;
-    Descriptor readEnd(pipeEnds[0]);
-    Descriptor writeEnd(pipeEnds[1]);
+/// The pipes of one run: the merged output we read and the input we write.
+struct Pipes {
+    Descriptor readEnd;
+    Descriptor writeEnd;
     Descriptor inputRead;
     Descriptor inputWrite;
-    if (request.input) {
-        int inputEnds[2];
-        if (::pipe2(inputEnds, O_CLOEXEC) != 0)
-            return result;
-        inputRead.reset(inputEnds[0]);
-        inputWrite.reset(inputEnds[1]);
+
+    bool open(bool withInput) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        readEnd.reset(ends[0]);
+        writeEnd.reset(ends[1]);
+        // Drained without blocking once the child has exited.
+        ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+        if (!withInput)
+            return true;
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        inputRead.reset(ends[0]);
+        inputWrite.reset(ends[1]);
         // Written between reads, so a child that writes before it reads never deadlocks with us.
         ::fcntl(inputWrite.get(), F_SETFL, O_NONBLOCK);
+        return true;
+    }
+};
+
+std::unique_ptr<GuardedChild> launch(const ProcessRequest& request, const Pipes& pipes) {
+    GuardedChild::Spec spec;
+    spec.input = pipes.inputRead.get();
+    spec.output = pipes.writeEnd.get();
+    spec.errors = request.discardErrors ? -1 : pipes.writeEnd.get();
+    spec.program = request.program;
+    spec.path = request.executable.string();
+    spec.arguments = request.arguments;
+    spec.environment.reserve(request.environment.size());
+    for (const auto& [name, value] : request.environment)
+        spec.environment.push_back(name + '=' + value);
+    spec.folder = request.workingDirectory;
+    int error = 0;
+    return GuardedChild::start(spec, error);
+}
+
+/// Reads the child's output while it runs and feeds its input, within the request's bounds.
+class Reading {
+public:
+    Reading(const ProcessRequest& request, Pipes& pipes, ProcessResult& result, pid_t pid, int pidfd)
+        : request_(request), pipes_(pipes), result_(result), pid_(pid), pidfd_(pidfd) {
+        if (request.input)
+            pending_ = *request.input;
+        if (pending_.empty())
+            pipes_.inputWrite.reset();
     }
 
-    SpawnSetup setup;
-    // dup2 onto 0, 1 and 2 clears close-on-exec there. Everything above is closed in the child too, since
-    // a library (a stream opened with fopen, say) may hold a descriptor without close-on-exec.
-    if (request.input)
-        posix_spawn_file_actions_adddup2(&setup.actions, inputRead.get(), STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
-    if (request.discardErrors)
-        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    if (!request.workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory.c_str());
-    setup.ownGroup(SpawnSetup::ourSignals());
-
-    const std::string program = request.executable.string();
-    std::vector<std::string> argumentText{program};
-    argumentText.insert(argumentText.end(), request.arguments.begin(), request.arguments.end());
-    const CStringList argv(std::move(argumentText));
-    std::vector<std::string> environmentText;
-    environmentText.reserve(request.environment.size());
-    for (const auto& [name, value] : request.environment) {
-        std::string entry = name;
-        entry += '=';
-        entry += value;
-        environmentText.push_back(std::move(entry));
+    /// Until the output ends, the child exits (then what it left in the pipe is read), the time is up or
+    /// a stop is asked for. True when the stop ended it.
+    bool run(Clock::time_point deadline) {
+        while (pipes_.readEnd.get() >= 0) {
+            int wait = millisecondsUntil(deadline);
+            if (wait == 0)
+                return false;
+            if (request_.stop.stop_requested())
+                return true;
+            if (request_.stop.stop_possible())
+                wait = std::min(wait, stopCheckInterval);
+            if (pidfd_ < 0)
+                wait = std::min(wait, 10);
+            pollfd entries[3] = {{pipes_.readEnd.get(), POLLIN, 0},
+                                 {pidfd_, POLLIN, 0},
+                                 {pipes_.inputWrite.get(), POLLOUT, 0}};
+            const int ready = ::poll(entries, pipes_.inputWrite.get() >= 0 ? 3 : 2, wait);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready > 0 && pipes_.inputWrite.get() >= 0 && entries[2].revents != 0)
+                feed();
+            // Looked at before the output, so a descendant that keeps writing cannot hold the result up.
+            const bool exitShown = pidfd_ < 0 || (ready > 0 && entries[1].revents != 0);
+            if (exitShown && hasExited(pid_)) {
+                drain();
+                return false;
+            }
+            if (ready > 0 && entries[0].revents != 0)
+                read(SIZE_MAX);
+        }
+        return false;
     }
-    const CStringList envp(std::move(environmentText));
 
-    pid_t pid = -1;
-    // glibc's posix_spawn reports a failed exec as its result, so a missing program is a launch failure.
-    if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data()) != 0)
-        return result;
-    writeEnd.reset();
-    inputRead.reset();
-    result.launched = true;
-    std::string_view pending;
-    if (request.input)
-        pending = *request.input;
-    if (pending.empty())
-        inputWrite.reset();
+private:
+    void feed() {
+        // A child that stops reading early (or never reads) only loses the rest of its input.
+        const ssize_t written = writeQuietly(pipes_.inputWrite.get(), pending_);
+        if (written > 0)
+            pending_.remove_prefix(static_cast<std::size_t>(written));
+        if (pending_.empty() || (written < 0 && errno != EINTR && errno != EAGAIN))
+            pipes_.inputWrite.reset();
+    }
 
-    // The child is ours and unreaped, so its pid cannot have been reused yet.
-    Descriptor pidfd(openPidfd(pid));
-    const auto deadline = Clock::now() + request.timeout;
-
-    char buffer[16384];
-    bool stopped = false;
-    while (readEnd.get() >= 0) {
-        int wait = millisecondsUntil(deadline);
-        if (wait == 0)
-            break;
-        if (request.stop.stop_requested()) {
-            stopped = true;
-            break;
-        }
-        if (request.stop.stop_possible())
-            wait = std::min(wait, stopCheckInterval);
-        pollfd entries[2] = {{readEnd.get(), POLLIN, 0}, {inputWrite.get(), POLLOUT, 0}};
-        const int ready = ::poll(entries, inputWrite.get() >= 0 ? 2 : 1, wait);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
-            continue;
-        if (inputWrite.get() >= 0 && entries[1].revents != 0) {
-            // A child that stops reading early (or never reads) only loses the rest of its input.
-            const ssize_t written = writeQuietly(inputWrite.get(), pending);
-            if (written > 0)
-                pending.remove_prefix(static_cast<std::size_t>(written));
-            if (pending.empty() || (written < 0 && errno != EINTR && errno != EAGAIN))
-                inputWrite.reset();
-        }
-        if (entries[0].revents == 0)
-            continue;
-        const ssize_t count = ::read(readEnd.get(), buffer, sizeof buffer);
+    /// Reads up to `most` bytes: how many were read (kept, or dropped at the limit), 0 when none were
+    /// ready, -1 once the output has ended (its pipe is then closed).
+    ssize_t read(std::size_t most) {
+        char buffer[16384];
+        const ssize_t count = ::read(pipes_.readEnd.get(), buffer, std::min(most, sizeof buffer));
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+            return 0;
         if (count <= 0) {
-            readEnd.reset();
-            break;
+            pipes_.readEnd.reset();
+            return -1;
         }
-        const std::size_t room = request.outputLimit - std::min(request.outputLimit, result.output.size());
+        const std::size_t room = request_.outputLimit - std::min(request_.outputLimit, result_.output.size());
         const std::size_t kept = std::min(room, static_cast<std::size_t>(count));
-        result.output.append(buffer, kept);
+        result_.output.append(buffer, kept);
         if (kept < static_cast<std::size_t>(count))
-            result.truncated = true;
+            result_.truncated = true;
+        return count;
     }
-    inputWrite.reset();
 
-    const bool ended = !stopped && waitForExit(pid, pidfd.get(), deadline, request.stop);
-    if (readEnd.get() >= 0 || !ended) {
-        // Time is up: something of the group still runs or still holds the pipe. The leader is not reaped
-        // yet, so the group id still belongs to this run.
+    /// What the child wrote before it exited is in the pipe now; what a descendant writes later is not
+    /// read, so a descendant that holds the pipe or keeps writing never holds up the result.
+    void drain() {
+        int buffered = 0;
+        if (::ioctl(pipes_.readEnd.get(), FIONREAD, &buffered) != 0)
+            return;
+        auto left = static_cast<std::size_t>(std::max(buffered, 0));
+        while (left > 0) {
+            const ssize_t count = read(left);
+            if (count <= 0)
+                return;
+            left -= std::min(left, static_cast<std::size_t>(count));
+        }
+    }
+
+    const ProcessRequest& request_;
+    Pipes& pipes_;
+    ProcessResult& result_;
+    pid_t pid_;
+    int pidfd_;
+    std::string_view pending_;
+};
+
+/// Ends what is left of the run: on time-out or stop the child's group is asked to terminate and killed
+/// after the grace; a group that outlives its child is asked and killed at once; then the child is reaped.
+void finish(ProcessResult& result, GuardedChild& child, int pidfd, bool ended, bool outputOpen,
+            std::chrono::milliseconds grace) {
+    const pid_t pid = child.pid();
+    if (!ended) {
         result.timedOut = true;
-        readEnd.reset();
-        ::kill(-pid, SIGTERM);
-        waitForExit(pid, pidfd.get(), Clock::now() + request.grace);
-        ::kill(-pid, SIGKILL);
-        // A leader that left its group is not reached through the group; it is not reaped yet, so its
-        // pid is still its own.
-        ::kill(pid, SIGKILL);
+        child.signalGroup(SIGTERM);
+        waitForExit(pid, pidfd, Clock::now() + grace);
+    } else if (outputOpen) {
+        child.signalGroup(SIGTERM);
     }
-
+    child.signalGroup(SIGKILL);
+    // A child that left its group is not reached through the group; it is not reaped yet, so its pid is
+    // still its own.
+    if (!ended)
+        ::kill(pid, SIGKILL);
     int status = 0;
     pid_t reaped;
     while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     // A child reaped elsewhere has no known ending; it stays a failure.
     if (reaped != pid)
-        return result;
+        return;
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+}
+
+} // namespace
+
+ProcessResult PosixProcessRunner::run(const ProcessRequest& request) const {
+    ProcessResult result;
+    if (request.stop.stop_requested())
+        return result;
+    Pipes pipes;
+    if (!pipes.open(request.input.has_value()))
+        return result;
+    // The child leads no group: its guard does, and ends it when this run ends or this application dies.
+    const auto child = launch(request, pipes);
+    if (!child)
+        return result;
+    pipes.writeEnd.reset();
+    pipes.inputRead.reset();
+    result.launched = true;
+
+    // The child is ours and unreaped, so its pid cannot have been reused yet.
+    const Descriptor pidfd(openPidfd(child->pid()));
+    const auto deadline = Clock::now() + request.timeout;
+    Reading reading(request, pipes, result, child->pid(), pidfd.get());
+    const bool stopped = reading.run(deadline);
+    pipes.inputWrite.reset();
+    const bool ended = !stopped && waitForExit(child->pid(), pidfd.get(), deadline, request.stop);
+    const bool outputOpen = pipes.readEnd.get() >= 0;
+    pipes.readEnd.reset();
+    finish(result, *child, pidfd.get(), ended, outputOpen,
+           stopped || request.stop.stop_requested() ? std::min(request.grace, ProcessRequest::stopGrace)
+                                                    : request.grace);
     return result;
 }
 
