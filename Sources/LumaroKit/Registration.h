@@ -22,7 +22,7 @@ struct Registration {
     enum class Agent { codex, claude };
     enum class State { missing, ready, connected, conflict, failed };
 
-    /// The user's home folder: working directory and HOME of the CLIs, default folder of ".claude.json".
+    /// The user's home folder: working directory and HOME of the CLIs, default folder of claude's file.
     std::filesystem::path home;
     /// The connector executable; its path is what gets registered.
     std::filesystem::path helper;
@@ -53,6 +53,8 @@ private:
     std::optional<std::filesystem::path> cli(Agent agent) const;
     std::pair<std::int32_t, std::string> run(const std::filesystem::path& executable,
                                              const std::vector<std::string>& arguments) const;
+    /// The configuration file the claude CLI itself reads and writes.
+    std::filesystem::path claudeFile() const;
     State claudeState() const;
     State codexState(const std::filesystem::path& executable) const;
 };
