@@ -7,6 +7,7 @@
 #include "Support/TestSupport.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -118,23 +119,35 @@ protected:
 
     std::map<Agent, State> both(State state) { return {{Agent::codex, state}, {Agent::claude, state}}; }
 
-    /// "Set up both automatically", then "Check again", then "Disconnect" for both, as the window offers
-    /// them; `connected` looks at the CLIs' files in between.
+    /// Presses a button of the setup page (of one agent's row when `row` is given) and waits for its run.
+    void press(BetaSetup& view, const char* button, const char* row = nullptr) {
+        QWidget* scope = row ? view.page()->findChild<QWidget*>(QString("agent-") + row) : view.page();
+        ASSERT_NE(scope, nullptr) << row;
+        auto* found = scope->findChild<QPushButton*>(button);
+        ASSERT_NE(found, nullptr) << button << " " << (row ? row : "");
+        ASSERT_TRUE(found->isEnabled()) << button;
+        found->click();
+        loop.quiet = [this] { return !model.working; };
+        ASSERT_TRUE(loop.runUntil([this] { return !model.working; }, 120));
+    }
+
+    /// "Set up both automatically", then "Check again", then each row's "Disconnect", as a user presses
+    /// them in the window; `connected` looks at the CLIs' files in between.
     void connectCheckAndDisconnect(const std::function<void()>& connected = [] {}) {
-        configure({}, true);
+        BetaSetup view(model, false);
+        configure({}, true); // as the window's opening does
         ASSERT_EQ(model.states, both(State::ready));
-        configure({Agent::codex, Agent::claude}, true);
+        press(view, "both");
         EXPECT_EQ(model.states, both(State::connected));
         connected();
-        configure({}, true);
+        press(view, "checkAgain");
         EXPECT_EQ(model.states, both(State::connected));
-        BetaSetup view(model, false);
         for (const char* agent : {"codex", "claude"}) {
             QWidget* row = view.page()->findChild<QWidget*>(QString("agent-") + agent);
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->findChild<QLabel*>("status")->text(), "Configured") << agent;
+            press(view, "disconnect", agent);
         }
-        configure({Agent::codex, Agent::claude}, false);
         EXPECT_EQ(model.states, both(State::ready));
     }
 };
