@@ -26,7 +26,7 @@ struct Registration {
     std::filesystem::path home;
     /// The connector executable; its path is what gets registered.
     std::filesystem::path helper;
-    /// Folders searched for the CLIs, in order; joined with ":" they are the CLIs' PATH.
+    /// Folders searched for the CLIs, in order; joined with ":" after the CLI's own folder they are its PATH.
     std::vector<std::string> paths;
     /// Base environment of the CLIs; CLAUDE_CONFIG_DIR is looked up here.
     std::map<std::string, std::string> environment;
