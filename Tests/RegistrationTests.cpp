@@ -2,6 +2,9 @@
 #include "Fakes/FakeAgentCli.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
 
 using namespace lumaro;
 using lumaro::test::FakeAgentCli;
@@ -83,33 +86,93 @@ TEST(Registration, ClaudeStateFromItsConfigurationFile) {
     EXPECT_TRUE(fake.calls("claude").empty());
 }
 
-TEST(Registration, ClaudeConfigurationFolderComesFromTheEnvironment) {
+TEST(Registration, ClaudeReadsTheFileTheCliItselfUses) {
     FakeAgentCli fake;
     const std::string connected =
         R"({"mcpServers":{"lumaro":)" + entry(fake.helper().string(), R"(["--agent","claude-code"])") + "}}";
-    writeText(fake.home() / ".claude.json", connected);
-    writeText(fake.root() / "config/.claude.json", R"({"mcpServers":{}})");
+    const std::string empty = R"({"mcpServers":{}})";
+    const std::string foreign = R"({"mcpServers":{"lumaro":)" + entry("/opt/other", R"(["x"])") + "}}";
+    const auto config = fake.root() / "config";
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> files; // relative to the fake's root; "/" ends a folder
+        std::optional<std::string> configDir;
+        State expected;
+    };
+    const Row rows[] = {
+        {"home's .claude.json", {{"home/.claude.json", connected}}, std::nullopt, State::connected},
+        {"an older ~/.claude/.config.json is the CLI's file",
+         {{"home/.claude.json", empty}, {"home/.claude/.config.json", connected}},
+         std::nullopt,
+         State::connected},
+        {"the older file alone", {{"home/.claude/.config.json", foreign}}, std::nullopt, State::conflict},
+        {"an empty .config.json is not",
+         {{"home/.claude.json", connected}, {"home/.claude/.config.json", ""}},
+         std::nullopt,
+         State::connected},
+        {"a folder named .config.json is not",
+         {{"home/.claude.json", connected}, {"home/.claude/.config.json/", ""}},
+         std::nullopt,
+         State::connected},
+        {"CLAUDE_CONFIG_DIR's .claude.json, not home's",
+         {{"home/.claude.json", connected}, {"config/.claude.json", empty}},
+         config.string(),
+         State::ready},
+        {"CLAUDE_CONFIG_DIR's .config.json wins there",
+         {{"config/.claude.json", empty}, {"config/.config.json", connected}},
+         config.string(),
+         State::connected},
+        {"~/.claude is not looked at under CLAUDE_CONFIG_DIR",
+         {{"home/.claude/.config.json", connected}},
+         config.string(),
+         State::ready},
+        {"an empty CLAUDE_CONFIG_DIR counts as unset",
+         {{"home/.claude.json", connected}},
+         "",
+         State::connected},
+        {"a relative CLAUDE_CONFIG_DIR is taken from home",
+         {{"home/relative/.claude.json", "not json"}},
+         "relative",
+         State::failed},
+        {"a folder named .claude.json", {{"config/.claude.json/", ""}}, config.string(), State::failed},
+    };
+    for (const auto& row : rows) {
+        for (const char* folder : {"home", "config"})
+            std::filesystem::remove_all(fake.root() / folder);
+        std::filesystem::create_directories(fake.home());
+        for (const auto& [file, text] : row.files) {
+            if (file.ends_with('/'))
+                std::filesystem::create_directories(fake.root() / file);
+            else
+                writeText(fake.root() / file, text);
+        }
+        auto registration = fake.registration();
+        if (row.configDir)
+            registration.environment["CLAUDE_CONFIG_DIR"] = *row.configDir;
+        EXPECT_EQ(registration.state(Agent::claude), row.expected) << row.name;
+    }
+}
 
-    auto registration = fake.registration();
+TEST(Registration, ClaudeChangesTheOlderFileWhereTheCliUsesIt) {
+    FakeAgentCli fake;
+    writeText(fake.home() / ".claude/.config.json", "{}");
+    const auto registration = fake.registration();
+    ASSERT_EQ(registration.state(Agent::claude), State::ready);
+    EXPECT_EQ(registration.change(Agent::claude, true), State::connected);
+    EXPECT_FALSE(std::filesystem::exists(fake.home() / ".claude.json"));
     EXPECT_EQ(registration.state(Agent::claude), State::connected);
-    registration.environment["CLAUDE_CONFIG_DIR"] = (fake.root() / "config").string();
-    EXPECT_EQ(registration.state(Agent::claude), State::ready);
-    registration.environment["CLAUDE_CONFIG_DIR"] = (fake.root() / "empty").string();
-    EXPECT_EQ(registration.state(Agent::claude), State::ready);
-    // A relative folder is taken from the CLI's working folder, the home folder.
-    writeText(fake.home() / "relative/.claude.json", "not json");
-    registration.environment["CLAUDE_CONFIG_DIR"] = "relative";
-    EXPECT_EQ(registration.state(Agent::claude), State::failed);
-    // A configuration file that cannot be read as a file.
-    std::filesystem::create_directories(fake.root() / "folder/.claude.json");
-    registration.environment["CLAUDE_CONFIG_DIR"] = (fake.root() / "folder").string();
-    EXPECT_EQ(registration.state(Agent::claude), State::failed);
+    EXPECT_EQ(registration.change(Agent::claude, false), State::ready);
 }
 
 TEST(Registration, CodexStateFromMcpGet) {
     FakeAgentCli fake;
     const std::string helper = fake.helper().string();
     const std::string right = entry(helper, R"(["--agent","codex"])");
+    const std::string compact = R"({"name":"lumaro","enabled":true,"transport":)" + right + "}\n";
+    const std::string pretty = nlohmann::json::parse(compact).dump(2) + "\n";
+    // What codex writes to standard error when it cannot make its PATH aliases (a read-only ~/.codex).
+    const std::string aliases = "WARNING: proceeding, even though we could not create PATH aliases: "
+                                "Permission denied (os error 13)\n";
     struct Row {
         const char* name;
         std::string output;
@@ -137,6 +200,16 @@ TEST(Registration, CodexStateFromMcpGet) {
         {"claude's argument",
          R"({"enabled":true,"transport":)" + entry(helper, R"(["--agent","claude-code"])") + "}", 0,
          State::conflict},
+        {"a warning before the JSON", aliases + pretty, 0, State::connected},
+        {"warnings before compact JSON", aliases + "WARNING: second\n" + compact, 0, State::connected},
+        {"a warning line that starts with a brace", "{not json}\n" + pretty, 0, State::connected},
+        {"a warning before a switched-off entry", aliases + R"({"enabled":false,"transport":)" + right + "}",
+         0, State::conflict},
+        {"a warning before the not-found text", aliases + "Error: No MCP server named 'lumaro' found.\n", 1,
+         State::ready},
+        {"only a warning", aliases, 0, State::failed},
+        {"text after the JSON", pretty + "WARNING: late\n", 0, State::failed},
+        {"JSON inside a warning line", "WARNING: " + compact, 0, State::failed},
     };
     for (const auto& row : rows) {
         writeText(fake.bin() / "get.out", row.output);
@@ -156,9 +229,10 @@ TEST(Registration, CliRunsInHomeWithOnlyTheGivenSearchPath) {
     registration.environment["PATH"] = "/usr/bin:/bin";
     registration.environment["HOME"] = "/elsewhere";
     EXPECT_EQ(registration.state(Agent::codex), State::ready);
+    // The CLI's own folder first, so a node script finds the node it was installed beside.
     EXPECT_EQ(readText(fake.bin() / "codex.context"),
               "cwd=" + fake.home().string() + " home=" + fake.home().string() +
-                  " path=" + fake.root().string() + "/nothing:" + fake.bin().string() + "\n");
+                  " path=" + fake.bin().string() + ":" + fake.root().string() + "/nothing\n");
 }
 
 TEST(Registration, WhereTheCliIsLookedFor) {

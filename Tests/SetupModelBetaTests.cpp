@@ -1,4 +1,5 @@
 // The setup model against fake agent CLIs: states of both CLIs, connect and disconnect, one run at a time.
+#include "AgentCliFolders.h"
 #include "Fakes/FakeAgentCli.h"
 #include "Fakes/FakeMainLoop.h"
 #include "Setup/SetupModelBeta.h"
@@ -117,23 +118,13 @@ TEST_F(SetupModelBetaTest, GoingAwayDuringAHangingCliEndsItAtOnce) {
     EXPECT_NE(::kill(codex, 0), 0) << "the CLI has been ended and reaped";
 }
 
-TEST(SetupModelBetaPathsTest, TheTwelveSearchFoldersInOrder) {
-    EXPECT_EQ(SetupModelBeta::searchPaths("/home/ada"),
-              (std::vector<std::string>{"/home/ada/.local/bin", "/opt/homebrew/bin", "/usr/local/bin",
-                                        "/home/ada/.npm-global/bin", "/home/ada/.volta/bin",
-                                        "/home/ada/.bun/bin", "/Applications/Codex.app/Contents/Resources",
-                                        "/Applications/ChatGPT.app/Contents/Resources/codex-cli/CodexCLI.app/"
-                                        "Contents/MacOS",
-                                        "/usr/bin", "/bin", "/usr/sbin", "/sbin"}));
-}
-
 TEST(SetupModelBetaPathsTest, TheStandardRegistrationUsesOurHomeAndEnvironment) {
     test::TempDir home;
     test::ScopedEnv env{"HOME", home.path().string()};
     test::ScopedEnv marker{"LUMARO_MARKER", "42"};
     const Registration r = SetupModelBeta::standard();
     EXPECT_EQ(r.home, home.path());
-    EXPECT_EQ(r.paths, SetupModelBeta::searchPaths(home.path()));
+    EXPECT_EQ(r.paths, AgentCliFolders::list(home.path(), r.environment));
     EXPECT_EQ(r.environment.at("LUMARO_MARKER"), "42");
     EXPECT_EQ(r.helper.filename(), "LumaroMCP");
     EXPECT_EQ(r.helper.parent_path().filename(), "Helpers");

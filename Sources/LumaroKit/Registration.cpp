@@ -26,6 +26,19 @@ std::optional<json> parseObject(std::string_view text) {
     return value;
 }
 
+/// The JSON object that the output ends with. Standard error shares the output, and codex writes
+/// warnings there (it cannot create its PATH aliases, say) before the object; the object starts a line.
+std::optional<json> trailingObject(std::string_view output) {
+    if (auto whole = parseObject(output))
+        return whole;
+    for (auto newline = output.find('\n'); newline != std::string_view::npos;
+         newline = output.find('\n', newline + 1))
+        if (output.substr(newline + 1).starts_with('{'))
+            if (auto object = parseObject(output.substr(newline + 1)))
+                return object;
+    return std::nullopt;
+}
+
 Registration::State entryCheck(const json& entry, const std::filesystem::path& helper,
                                Registration::Agent agent) {
     const auto command = entry.find("command");
@@ -76,9 +89,13 @@ std::pair<std::int32_t, std::string> Registration::run(const std::filesystem::pa
     request.arguments = arguments;
     request.workingDirectory = home;
     request.environment = environment;
-    std::string searchPath;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        searchPath += (i ? ":" : "") + paths[i];
+    // The CLI's own folder comes first: a CLI that a node manager installed is a node script, and the
+    // node beside it is the one it was installed for.
+    const std::string own = executable.parent_path().string();
+    std::string searchPath = own;
+    for (const auto& folder : paths)
+        if (folder != own)
+            searchPath += ":" + folder;
     request.environment["PATH"] = searchPath;
     request.environment["HOME"] = home.string();
     request.timeout = timeout;
@@ -95,14 +112,25 @@ Registration::State Registration::state(Agent agent) const {
     return agent == Agent::claude ? claudeState() : codexState(*executable);
 }
 
-Registration::State Registration::claudeState() const {
-    std::filesystem::path folder = home;
+std::filesystem::path Registration::claudeFile() const {
     // An empty value names no folder (it would mean the current folder of this process), so it counts as
     // unset.
-    if (const auto found = environment.find("CLAUDE_CONFIG_DIR");
-        found != environment.end() && !found->second.empty())
-        folder = home / found->second; // a relative value is taken from the CLI's working folder, home
-    const auto file = folder / ".claude.json";
+    const auto configured = environment.find("CLAUDE_CONFIG_DIR");
+    const bool own = configured != environment.end() && !configured->second.empty();
+    // A relative value is taken from the CLI's working folder, home.
+    const auto folder = own ? home / configured->second : home / ".claude";
+    // Older installations keep the file as .config.json in the configuration folder; where it holds
+    // anything, the CLI reads and writes it and leaves .claude.json alone.
+    const auto older = folder / ".config.json";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(older, error) && std::filesystem::file_size(older, error) > 0 &&
+        !error)
+        return older;
+    return own ? folder / ".claude.json" : home / ".claude.json";
+}
+
+Registration::State Registration::claudeState() const {
+    const auto file = claudeFile();
 
     std::error_code error;
     const bool present = std::filesystem::exists(file, error);
@@ -139,7 +167,7 @@ Registration::State Registration::codexState(const std::filesystem::path& execut
     if (status != 0)
         // A plain byte search: the marker is ASCII, so invalid UTF-8 elsewhere cannot hide or fake it.
         return output.find(notFound) != std::string::npos ? State::ready : State::failed;
-    const auto answer = parseObject(output);
+    const auto answer = trailingObject(output);
     if (!answer)
         return State::failed;
     const auto transport = answer->find("transport");

@@ -22,11 +22,11 @@ struct Registration {
     enum class Agent { codex, claude };
     enum class State { missing, ready, connected, conflict, failed };
 
-    /// The user's home folder: working directory and HOME of the CLIs, default folder of ".claude.json".
+    /// The user's home folder: working directory and HOME of the CLIs, default folder of claude's file.
     std::filesystem::path home;
     /// The connector executable; its path is what gets registered.
     std::filesystem::path helper;
-    /// Folders searched for the CLIs, in order; joined with ":" they are the CLIs' PATH.
+    /// Folders searched for the CLIs, in order; joined with ":" after the CLI's own folder they are its PATH.
     std::vector<std::string> paths;
     /// Base environment of the CLIs; CLAUDE_CONFIG_DIR is looked up here.
     std::map<std::string, std::string> environment;
@@ -53,6 +53,8 @@ private:
     std::optional<std::filesystem::path> cli(Agent agent) const;
     std::pair<std::int32_t, std::string> run(const std::filesystem::path& executable,
                                              const std::vector<std::string>& arguments) const;
+    /// The configuration file the claude CLI itself reads and writes.
+    std::filesystem::path claudeFile() const;
     State claudeState() const;
     State codexState(const std::filesystem::path& executable) const;
 };

@@ -18,7 +18,9 @@ namespace lumaro::test {
 /// sets that command's exit status; <bin>/add.ignore makes add exit without storing the entry.
 ///
 /// codex keeps its entry in <bin>/entry.json; <bin>/get.out (with get.status, default 0) replaces the
-/// answer of "mcp get". claude writes ".claude.json" in CLAUDE_CONFIG_DIR, else HOME.
+/// answer of "mcp get". claude writes the file the real one writes: ".config.json" in its configuration
+/// folder (CLAUDE_CONFIG_DIR, else ~/.claude) when that holds anything, else ".claude.json" in
+/// CLAUDE_CONFIG_DIR, else in HOME.
 class FakeAgentCli {
 public:
     FakeAgentCli() {
@@ -37,13 +39,18 @@ public:
 esac
 exit 2
 )SH");
-        writeScript(bin() / "claude", common("claude") + R"SH(cfg="${CLAUDE_CONFIG_DIR:-$HOME}"
+        writeScript(
+            bin() / "claude",
+            common("claude") +
+                R"SH(if [ -n "$CLAUDE_CONFIG_DIR" ]; then folder="$CLAUDE_CONFIG_DIR"; file="$folder/.claude.json"
+else folder="$HOME/.claude"; file="$HOME/.claude.json"; fi
+if [ -f "$folder/.config.json" ] && [ -s "$folder/.config.json" ]; then file="$folder/.config.json"; fi
 case "$1 $2" in
 "mcp add")
-  [ -f "$dir/add.ignore" ] || printf '{"mcpServers":{"lumaro":{"type":"stdio","command":"%s","args":["%s","%s"],"env":{}}}}' "$7" "$8" "$9" > "$cfg/.claude.json"
+  [ -f "$dir/add.ignore" ] || printf '{"mcpServers":{"lumaro":{"type":"stdio","command":"%s","args":["%s","%s"],"env":{}}}}' "$7" "$8" "$9" > "$file"
   exit "$(/bin/cat "$dir/add.status" 2>/dev/null || echo 0)";;
 "mcp remove")
-  printf '{"mcpServers":{}}' > "$cfg/.claude.json"; exit "$(/bin/cat "$dir/remove.status" 2>/dev/null || echo 0)";;
+  printf '{"mcpServers":{}}' > "$file"; exit "$(/bin/cat "$dir/remove.status" 2>/dev/null || echo 0)";;
 esac
 exit 2
 )SH");

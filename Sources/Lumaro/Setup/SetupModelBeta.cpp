@@ -1,6 +1,7 @@
 // The agents and display setup window's model: registration states of the agent CLIs and the display choices.
 #include "Setup/SetupModelBeta.h"
 
+#include "AgentCliFolders.h"
 #include "HomeFolder.h"
 #include "Posix/OwnBundle.h"
 #include "Posix/PosixProcessRunner.h"
@@ -51,22 +52,6 @@ void SetupModelBeta::configure(const std::vector<Registration::Agent>& agents, b
         });
 }
 
-std::vector<std::string> SetupModelBeta::searchPaths(const std::filesystem::path& home) {
-    const std::string h = home.string();
-    return {h + "/.local/bin",
-            "/opt/homebrew/bin",
-            "/usr/local/bin",
-            h + "/.npm-global/bin",
-            h + "/.volta/bin",
-            h + "/.bun/bin",
-            "/Applications/Codex.app/Contents/Resources",
-            "/Applications/ChatGPT.app/Contents/Resources/codex-cli/CodexCLI.app/Contents/MacOS",
-            "/usr/bin",
-            "/bin",
-            "/usr/sbin",
-            "/sbin"};
-}
-
 Registration SetupModelBeta::standard() {
     const std::filesystem::path home = HomeFolder::path();
     const auto bundle = OwnBundle::path();
@@ -77,9 +62,10 @@ Registration SetupModelBeta::standard() {
         if (equals != std::string_view::npos)
             environment.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
+    auto paths = AgentCliFolders::list(home, environment);
     return Registration{home,
                         bundle.empty() ? std::filesystem::path() : bundle / "Contents/Helpers/LumaroMCP",
-                        searchPaths(home), std::move(environment), std::make_shared<PosixProcessRunner>()};
+                        std::move(paths), std::move(environment), std::make_shared<PosixProcessRunner>()};
 }
 
 } // namespace lumaro

@@ -51,10 +51,8 @@ public:
     /// Announces a change of the published fields made from outside.
     void publish() { Q_EMIT changed(); }
 
-    /// The folders searched for the CLIs under the home folder `home`, in order.
-    static std::vector<std::string> searchPaths(const std::filesystem::path& home);
     /// The registration of this application: the current home folder, the connector in our bundle, this
-    /// process's environment and the search paths.
+    /// process's environment and the folders searched for the CLIs.
     static Registration standard();
 
 Q_SIGNALS:
