@@ -232,6 +232,18 @@ class Bench:
         self.row("one status request, median", statistics.median(x[0] for x in a),
                  statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)
 
+    def peers(self):
+        """Good status requests while 1000 silent and 100 dripping peers hold (and retake) connections to the
+        app; the floor is the echo floor's own, without peers."""
+        s = driver(self.tools, "crowd", self.app_socket, self.echo_socket, request("status"),
+                   self.rounds * 100, 1000, 100, timeout=600)
+        a, b = s["a"], s["b"]
+        if not a or min(x[0] for x in a) < 0:
+            sys.exit("bench: a good request failed among the slow peers")
+        p99 = lambda xs: sorted(x[0] for x in xs)[max(0, int(len(xs) * 0.99) - 1)] / 1000
+        self.row("status request among 1000 silent + 100 dripping peers, p99", p99(a), p99(ok(b)), "ms",
+                 "<= 50 ms", lambda v, r: v <= 50)
+
     def idle(self, label, seconds=5.0):
         """The app's CPU (and the X server's) against the pipelined lister polling the same windows."""
         app_share, floor_share = [], []
@@ -419,6 +431,9 @@ class Bench:
             self.connector()
         if self.wanted("status"):
             self.status()
+        if self.wanted("peers"):
+            self.peers()
+            self.settle(3)
         if self.wanted("idle"):
             self.idle("0 other windows")
         if self.wanted("routing"):
@@ -459,7 +474,7 @@ class Bench:
         return 0
 
 
-GROUPS = ("connector", "status", "idle", "routing", "burst", "memory", "playwright")
+GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "memory", "playwright")
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6

@@ -7,12 +7,12 @@
 #include "Core/Controller.h"
 #include "Core/Switches.h"
 #include "HomeFolder.h"
+#include "Posix/DescriptorLimit.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Posix/ProcRunningExecutables.h"
 #include "Posix/ReopenChannel.h"
-#include "Posix/SupportFolder.h"
 #include "Posix/SystemLog.h"
 #include "Posix/TerminationSignals.h"
 #include "Qt/QtDesktopShell.h"
@@ -24,6 +24,7 @@
 #include "Setup/AccessFlowCheck.h"
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
+#include "SupportFolder.h"
 #include "X11/X11Desktop.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ int verifyAccess(const std::vector<std::string>& given) {
 int runLumaro(int argc, char** argv) {
     const std::vector<std::string> given(argv, argv + argc);
     const Switches switches = Switches::parse(given);
+    // The agent socket sizes itself by it: slow peers must not run the app out of descriptors.
+    DescriptorLimit::raise();
     // Before any thread exists, so that every thread shares the handlers.
     const auto termination = TerminationSignals::install();
 
@@ -114,6 +117,11 @@ int runLumaro(int argc, char** argv) {
         }
         if (lock && !switches.bridgeCheck)
             reopen = ReopenChannel::listen(folder + "/reopen.sock", code);
+    }
+    // Started by the connector, an instance that cannot serve the socket would only run on unseen.
+    if (switches.agentLaunch && switches.runsBridge() && !lock) {
+        SystemLog::error(Controller::unavailableLog);
+        return 1;
     }
 
     const auto source = QtDisplaySource::fromEnvironment();
