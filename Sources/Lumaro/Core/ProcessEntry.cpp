@@ -6,6 +6,7 @@
 #include "Core/AppIcon.h"
 #include "Core/Controller.h"
 #include "Core/Switches.h"
+#include "DisplayEnvironment.h"
 #include "HomeFolder.h"
 #include "Posix/DescriptorLimit.h"
 #include "Posix/InstanceLock.h"
@@ -129,6 +130,9 @@ int runLumaro(int argc, char** argv) {
     const LinuxAccessTrust trust;
     const LinuxSystemVersion version;
     const auto x11 = X11Desktop::open();
+    // A connector started without a display (codex passes few variables) starts us with the ones that worked.
+    if (x11 && lock && !switches.bridgeCheck)
+        DisplayEnvironment::current().record(HomeFolder::support());
     std::optional<DesktopServices> desktop;
     if (x11)
         desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
