@@ -6,9 +6,10 @@
  *   bench-driver ask PATH_A PATH_B LINE ROUNDS SECONDS
  *     alternates one-shot requests (connect, LINE, read to the end) on two Unix sockets and prints
  *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed.
- *   bench-driver crowd PATH_A PATH_B LINE ROUNDS SILENT DRIPPING
- *     the same, while a child of ours keeps SILENT peers that never write and DRIPPING peers that write
- *     one byte every 100 ms connected to PATH_A, each connecting again at once when it is closed. */
+ *   bench-driver crowd PATH_A PATH_B LINE SECONDS SILENT DRIPPING
+ *     the same for SECONDS, while a child of ours keeps SILENT peers that never write and DRIPPING peers
+ *     that write one byte every 100 ms connected to PATH_A, each connecting again at once when it is
+ *     closed (so every few seconds they all come back at once, when the server drops them). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -258,7 +259,7 @@ static int crowdMode(int argc, char** argv) {
     }
     /* Let the crowd reach the server first. */
     usleep(1000000);
-    char* ask[] = {argv[0], argv[1], argv[2], argv[3], argv[4], argv[5], "3600", NULL};
+    char* ask[] = {argv[0], argv[1], argv[2], argv[3], argv[4], "1000000000", argv[5], NULL};
     const int status = askMode(7, ask);
     kill(child, SIGKILL);
     waitpid(child, NULL, 0);
@@ -276,6 +277,6 @@ int main(int argc, char** argv) {
     if (status == 2)
         fprintf(stderr,
                 "usage: bench-driver spawn ROUNDS A... -- B... | ask PATH_A PATH_B LINE ROUNDS SECONDS |"
-                " crowd PATH_A PATH_B LINE ROUNDS SILENT DRIPPING\n");
+                " crowd PATH_A PATH_B LINE SECONDS SILENT DRIPPING\n");
     return status;
 }
