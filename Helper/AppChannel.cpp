@@ -3,8 +3,10 @@
 
 #include "JsonText.h"
 #include "SocketAddress.h"
+#include "SupportFolder.h"
 #include "WriteAll.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -31,7 +33,7 @@ void pause(std::chrono::milliseconds delay) {
 
 } // namespace
 
-Result<FileDescriptor> AppChannel::connectApp() const {
+Result<FileDescriptor> AppChannel::connectApp(std::chrono::milliseconds bound) const {
     const std::string& path = context_.socketPath;
     const auto address = path.empty() ? std::nullopt : SocketAddress::make(path);
     if (!address)
@@ -45,8 +47,10 @@ Result<FileDescriptor> AppChannel::connectApp() const {
     timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     // A listener whose backlog is full (an application that hangs) would hold connect forever; the send
-    // time-out bounds it on local sockets. Sends get the receive bound afterwards.
-    const timeval connectBound{2, 0};
+    // time-out bounds it on local sockets (zero would mean no bound). Sends get the receive bound afterwards.
+    const auto wait = std::max<long long>(bound.count(), 1);
+    const timeval connectBound{static_cast<time_t>(wait / 1000),
+                               static_cast<suseconds_t>((wait % 1000) * 1000)};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &connectBound, sizeof connectBound);
 
     int rc;
@@ -67,7 +71,12 @@ Result<FileDescriptor> AppChannel::connectApp() const {
 }
 
 Result<FileDescriptor> AppChannel::channel(const std::string& op) {
-    if (auto socket = connectApp())
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timings_.connectBudget;
+    const auto left = [deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    if (auto socket = connectApp(std::min(timings_.connectBound, left())))
         return socket;
     // Tidying up never brings the application back, and check mode pairs with a bridge check that is
     // started by hand.
@@ -75,11 +84,17 @@ Result<FileDescriptor> AppChannel::channel(const std::string& op) {
         return Failure::unavailable();
     if (!context_.inBundle())
         return Failure::unavailable();
+    // The application serves only from a private folder of our own; started where it cannot, it would
+    // only keep the call waiting.
+    if (context_.base.empty() || SupportFolder::prepare(context_.base) != 0)
+        return Failure::unavailable();
     if (!starter_.running() && !starter_.start())
         return Failure::unavailable();
     for (int attempt = 0; attempt < timings_.retries; ++attempt) {
-        pause(timings_.retryDelay);
-        if (auto socket = connectApp())
+        pause(std::max(std::min(timings_.retryDelay, left()), std::chrono::milliseconds(0)));
+        if (left().count() < 1)
+            break;
+        if (auto socket = connectApp(std::min(timings_.connectBound, left())))
             return socket;
     }
     return Failure::unavailable();

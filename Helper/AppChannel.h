@@ -22,8 +22,10 @@ public:
     AppChannel(const ConnectorContext& context, AppStarter& starter, ChannelTimings timings = {})
         : context_(context), starter_(starter), timings_(timings) {}
 
-    /// One connection attempt to a server of our own user; unavailable on any failure.
-    Result<FileDescriptor> connectApp() const;
+    /// One connection attempt to a server of our own user, its connect bounded by `bound` (at least 1 ms);
+    /// unavailable on any failure.
+    Result<FileDescriptor> connectApp(std::chrono::milliseconds bound) const;
+    Result<FileDescriptor> connectApp() const { return connectApp(timings_.connectBound); }
 
     /// A connection for `op`, starting the application first when it is unreachable and `op` may start it.
     Result<FileDescriptor> channel(const std::string& op);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
             ConnectorContext::make(std::move(args), lumaro::HomeFolder::path(), executable, newSessionId());
         // A closed standard output or socket must be a write error, not the end of the process.
         std::signal(SIGPIPE, SIG_IGN);
-        BundleStarter starter(context.app, context.lockPath);
+        BundleStarter starter(context.app, context.lockPath, context.base);
         AppChannel channel(context, starter);
         McpServer server(context, channel);
         server.run(STDIN_FILENO, STDOUT_FILENO);

@@ -1,6 +1,7 @@
 // The agent socket server through a real socket in a temporary home folder.
 #include "Bridge/AgentBridge.h"
 #include "HomeFolder.h"
+#include "Posix/DescriptorLimit.h"
 #include "SocketAddress.h"
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,8 +75,14 @@ protected:
     std::unique_ptr<AgentBridge> startWith(const InstanceLock& held, AgentBridge::Handler handler,
                                            AgentBridge::Post post,
                                            std::chrono::milliseconds timeout = 2000ms) {
+        AgentBridge::Options options;
+        options.timeout = timeout;
+        return startWith(held, std::move(handler), std::move(post), options);
+    }
+    std::unique_ptr<AgentBridge> startWith(const InstanceLock& held, AgentBridge::Handler handler,
+                                           AgentBridge::Post post, AgentBridge::Options options) {
         int error = 0;
-        auto bridge = AgentBridge::start(held, {false, timeout}, std::move(handler), std::move(post), error);
+        auto bridge = AgentBridge::start(held, options, std::move(handler), std::move(post), error);
         EXPECT_TRUE(bridge) << error;
         return bridge;
     }
@@ -338,20 +346,144 @@ TEST_F(AgentBridgeTest, ATricklingPeerIsClosedAtItsLineDeadlineWithoutReply) {
     EXPECT_TRUE(handled.empty());
 }
 
-TEST_F(AgentBridgeTest, AGoodRequestBehindTwentySilentPeersIsAnsweredAtOnce) {
+/// A connection to `path` whose connect waits at most `bound`; -1 when it did not connect.
+int connectWithin(const std::string& path, std::chrono::milliseconds bound) {
+    const auto address = SocketAddress::make(path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval limit{static_cast<time_t>(bound.count() / 1000),
+                        static_cast<suseconds_t>(bound.count() % 1000 * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (!address || connect(fd, address->get(), SocketAddress::length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(AgentBridgeTest, AGoodRequestAmongAThousandSilentAndAHundredDrippingPeersIsAnsweredAtOnce) {
+    // Both ends of every peer live in this process.
+    if (DescriptorLimit::raise() < 4000)
+        GTEST_SKIP() << "needs a descriptor limit of 4000";
     auto held = lock();
     int error = 0;
     auto bridge = start(held, error);
     ASSERT_TRUE(bridge);
-    std::vector<std::unique_ptr<SocketClient>> silent;
+    std::vector<int> silent, dripping;
+    const auto closeAll = [&] {
+        for (const int fd : silent)
+            close(fd);
+        for (const int fd : dripping)
+            close(fd);
+    };
+    for (int i = 0; i < 1100; ++i) {
+        const int fd = connectWithin(socketPath(), 1000ms);
+        if (fd < 0)
+            break;
+        (i < 1000 ? silent : dripping).push_back(fd);
+    }
+    ASSERT_EQ(silent.size() + dripping.size(), 1100u) << "a peer could not even connect";
+    std::atomic<bool> stop = false;
+    std::thread drip([&] {
+        while (!stop) {
+            for (const int fd : dripping)
+                send(fd, " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::chrono::nanoseconds slowest{};
     for (int i = 0; i < 20; ++i) {
-        silent.push_back(std::make_unique<SocketClient>(socketPath()));
-        ASSERT_TRUE(silent.back()->connected());
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange({status + "\n"}), handlerReply());
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - began);
+    }
+    stop = true;
+    drip.join();
+    closeAll();
+    // At 128 connections, the old limit, the good ones waited behind the peers' 2 s deadlines.
+    EXPECT_LT(slowest, 250ms) << "slowest of 20: "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
+                              << " ms";
+}
+
+struct Crowd {
+    const char* name;
+    int silent;
+    int halfLines;
+};
+
+class AgentBridgeCrowds : public AgentBridgeTest, public testing::WithParamInterface<Crowd> {};
+
+TEST_P(AgentBridgeCrowds, AtTheLimitTheLongestWaitingUnfinishedLineMakesRoom) {
+    auto held = lock();
+    AgentBridge::Options options;
+    options.timeout = 5000ms;
+    options.connections = 4;
+    auto bridge = startWith(
+        held,
+        [](AgentRequest, std::int32_t, AgentBridge::Reply reply) {
+            reply(nlohmann::json{{"ok", true}});
+        },
+        [](std::function<void()> f) { f(); }, options);
+    std::vector<std::unique_ptr<SocketClient>> peers;
+    for (int i = 0; i < GetParam().silent + GetParam().halfLines; ++i) {
+        peers.push_back(std::make_unique<SocketClient>(socketPath()));
+        ASSERT_TRUE(peers.back()->connected());
+        if (i >= GetParam().silent)
+            peers.back()->write({status.substr(0, 20)});
     }
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(exchange({status + "\n"}), handlerReply());
-    // Read one at a time, the silent peers would cost 2 s each: 40 s in all.
+    EXPECT_EQ(exchange({status + "\n"}), "{\"ok\":true}\n");
+    // Without room the good request waited for the peers' 5 s deadline.
     EXPECT_LT(std::chrono::steady_clock::now() - began, 1000ms);
+    EXPECT_TRUE(peers.front()->closedByServer(1000ms)) << "the peer that waited longest is closed";
+    for (std::size_t i = 1; i < peers.size(); ++i)
+        EXPECT_FALSE(peers[i]->closedByServer(0ms)) << "peer " << i << " keeps its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AgentBridgeCrowds,
+                         testing::Values(Crowd{"SilentPeers", 4, 0}, Crowd{"HalfLines", 0, 4},
+                                         Crowd{"Both", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentBridgeTest, AtTheLimitConnectionsPastTheirLineKeepTheirPlace) {
+    auto held = lock();
+    std::vector<AgentBridge::Reply> waiting;
+    // Replies are given while the bridge's thread may add the next one: nothing may move meanwhile.
+    waiting.reserve(3);
+    AgentBridge::Options options;
+    options.connections = 2;
+    auto bridge = startWith(
+        held,
+        [&](AgentRequest, std::int32_t, AgentBridge::Reply reply) {
+            std::lock_guard guard(mutex);
+            waiting.push_back(std::move(reply));
+        },
+        [](std::function<void()> f) { f(); }, options);
+    const auto handed = [&](std::size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard guard(mutex);
+                if (waiting.size() >= count)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+    SocketClient first(socketPath()), second(socketPath());
+    first.write({status + "\n"});
+    second.write({status + "\n"});
+    ASSERT_TRUE(handed(2));
+    SocketClient third(socketPath());
+    third.write({status + "\n"});
+    EXPECT_FALSE(third.closedByServer(300ms)) << "the third waits in the backlog, nobody is closed for it";
+    waiting[0](nlohmann::json{{"ok", 1}});
+    EXPECT_EQ(first.readAll(), "{\"ok\":1}\n");
+    ASSERT_TRUE(handed(3)) << "the third is taken once there is room";
+    waiting[1](nlohmann::json{{"ok", 2}});
+    waiting[2](nlohmann::json{{"ok", 3}});
+    EXPECT_EQ(second.readAll(), "{\"ok\":2}\n");
+    EXPECT_EQ(third.readAll(), "{\"ok\":3}\n");
 }
 
 TEST_F(AgentBridgeTest, LinesReachTheHandlerInTheOrderTheyWereCompleted) {

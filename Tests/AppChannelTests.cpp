@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 using lumaro::mcp::AppChannel;
 using lumaro::mcp::AppStarter;
@@ -244,6 +246,60 @@ TEST_F(AppChannelTest, StartsTheApplicationOnlyWhenItMay) {
     }
 }
 
+TEST_F(AppChannelTest, StartsNothingAndAnswersAtOnceWhereTheAppCouldNotServe) {
+    struct Row {
+        const char* name;
+        /// Lays out the support folder `folder` of the home `home`.
+        std::function<void(const std::filesystem::path& home, const std::filesystem::path& folder)> arrange;
+        bool rootOnly = false;
+        bool notAsRoot = false;
+    };
+    namespace fs = std::filesystem;
+    const std::vector<Row> rows = {
+        {"open mode",
+         [](const fs::path&, const fs::path& folder) {
+             fs::create_directories(folder);
+             ::chmod(folder.c_str(), 0755);
+         }},
+        {"a link to a private folder",
+         [](const fs::path& home, const fs::path& folder) {
+             fs::create_directories(home / "elsewhere");
+             ::chmod((home / "elsewhere").c_str(), 0700);
+             fs::create_directories(folder.parent_path());
+             fs::create_directory_symlink(home / "elsewhere", folder);
+         }},
+        {"another owner",
+         [](const fs::path&, const fs::path& folder) {
+             fs::create_directories(folder);
+             ::chmod(folder.c_str(), 0700);
+             (void)!::chown(folder.c_str(), 65534, 65534);
+         },
+         true},
+        {"cannot be made",
+         [](const fs::path& home, const fs::path&) { std::ofstream(home / "Library") << "x"; }},
+        {"read-only home", [](const fs::path& home, const fs::path&) { ::chmod(home.c_str(), 0555); }, false,
+         true},
+    };
+    for (const auto& row : rows) {
+        if ((row.rootOnly && geteuid() != 0) || (row.notAsRoot && geteuid() == 0))
+            continue;
+        TempDir own;
+        const auto c = ConnectorContext::make({"LumaroMCP", "--agent", "codex"}, own.path(),
+                                              "/Applications/Lumaro.app/Contents/Helpers/LumaroMCP",
+                                              lumaro::mcp::newSessionId());
+        row.arrange(own.path(), c.base);
+        FakeStarter fake;
+        AppChannel channel(c, fake, fast);
+        const auto begin = std::chrono::steady_clock::now();
+        const auto reply = channel.send("status", json::object());
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 100ms) << row.name;
+        ASSERT_FALSE(reply) << row.name;
+        EXPECT_EQ(reply.failure().message, unavailable) << row.name;
+        EXPECT_EQ(fake.starts + fake.runningChecks, 0) << row.name;
+        ::chmod(own.path().c_str(), 0700);
+    }
+}
+
 TEST_F(AppChannelTest, RetriesAFixedNumberOfTimesWithAPause) {
     const auto c = context();
     AppChannel channel(c, starter, {1000ms, 7, 20ms});
@@ -314,28 +370,44 @@ TEST_F(AppChannelTest, RefusesAServerOfAnotherUser) {
     EXPECT_FALSE(connected);
 }
 
-TEST_F(AppChannelTest, AnApplicationThatStopsAcceptingDoesNotHoldConnectForever) {
-    // check mode: one attempt, nothing started.
-    const auto c = context(true);
-    std::filesystem::create_directories(socket(c).parent_path());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket(c).c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    // Fill the backlog of a listener that never accepts.
-    std::vector<int> queued;
-    for (int i = 0; i < 8; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        queued.push_back(fd);
+TEST_F(AppChannelTest, AnApplicationThatStopsAcceptingHoldsACallOnlyUntilItsDeadline) {
+    struct Row {
+        const char* name;
+        bool check;
+        std::chrono::milliseconds atMost;
+    };
+    // Check mode makes one attempt; live mode with the app running retries, all within one deadline (each
+    // connect waiting out its own bound made it 61 of them).
+    const std::vector<Row> rows = {
+        {"check mode", true, 3s},
+        {"live mode, app running", false, 2s},
+    };
+    for (const auto& row : rows) {
+        const auto c = context(row.check);
+        std::filesystem::create_directories(socket(c).parent_path());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket(c).c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << row.name;
+        ASSERT_EQ(::listen(listener, 0), 0);
+        // Fill the backlog of a listener that never accepts.
+        std::vector<int> queued;
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            queued.push_back(fd);
+        }
+        FakeStarter running;
+        running.isRunning = true;
+        AppChannel channel(c, running, {2000ms, 60, 10ms, 500ms, 1000ms});
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_FALSE(channel.channel("status")) << row.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, row.atMost) << row.name;
+        EXPECT_EQ(running.starts, 0) << row.name;
+        for (const int fd : queued)
+            ::close(fd);
+        ::close(listener);
+        std::filesystem::remove(socket(c));
     }
-    AppChannel channel(c, starter, fast);
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(channel.channel("status"));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
-    for (const int fd : queued)
-        ::close(fd);
-    ::close(listener);
 }

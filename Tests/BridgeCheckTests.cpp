@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace lumaro;
@@ -37,12 +38,14 @@ protected:
     lumaro::test::TempDir home;
     lumaro::test::ScreenFixture screens;
 
-    std::string support() const { return home.path().string() + "/Library/Application Support/Lumaro"; }
+    /// The HOME the app is started with; the temporary folder unless a case moves it.
+    std::string homeFolder = home.path().string();
+    std::string support() const { return homeFolder + "/Library/Application Support/Lumaro"; }
 
     std::unique_ptr<AppProcess> start(const std::vector<std::string>& arguments) {
         auto app = std::make_unique<AppProcess>(program, arguments,
                                                 std::map<std::string, std::string>{
-                                                    {"HOME", home.path().string()},
+                                                    {"HOME", homeFolder},
                                                     {"XDG_CONFIG_HOME", (home / "config").string()},
                                                     {"LUMARO_SCREENS", screens.path()},
                                                     {"QT_QPA_PLATFORM", "offscreen"},
@@ -193,6 +196,45 @@ TEST_F(BundleTest, SupportFolderThatIsALinkGetsNothingInside) {
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(20s), 0);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "neither check.lock nor check.sock";
+}
+
+TEST_F(BundleTest, AnAgentLaunchThatCannotServeItsSocketExits) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> arguments;
+        bool exits;
+    };
+    const auto openFolder = [this] {
+        std::filesystem::create_directories(support());
+        chmod(support().c_str(), 0755);
+    };
+    // The socket path gets one byte too many for the address: the lock is taken, the socket fails.
+    const auto longHome = [this] {
+        const std::string tail = "/Library/Application Support/Lumaro/app.sock";
+        const auto deep = home / std::string(104 - home.path().string().size() - 1 - tail.size(), 'h');
+        std::filesystem::create_directories(deep);
+        homeFolder = deep.string();
+    };
+    const std::vector<Row> rows = {
+        {"open folder", openFolder, {"--agent-launch"}, true},
+        {"socket path too long", longHome, {"--agent-launch"}, true},
+        {"open folder, started by hand", openFolder, {}, false},
+    };
+    for (const auto& row : rows) {
+        homeFolder = home.path().string();
+        std::filesystem::remove_all(home.path() / "Library");
+        row.arrange();
+        auto app = start(row.arguments);
+        if (row.exits) {
+            // It ran on unseen, and the connector started one more with every call.
+            EXPECT_EQ(app->wait(20s), 1) << row.name;
+        } else {
+            ASSERT_TRUE(app->catching(SIGTERM, 20s)) << row.name;
+            app->signal(SIGTERM);
+            EXPECT_EQ(app->wait(10s), 0) << row.name;
+        }
+    }
 }
 
 TEST_F(BundleTest, SecondNormalStartHandsOverAndExits) {

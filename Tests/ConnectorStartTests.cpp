@@ -1,4 +1,5 @@
 // Starting the application from the connector: a stand-in program in a temporary bundle records its start.
+#include "SocketAddress.h"
 #include "Support/ConnectorHome.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/socket.h>
 
 using lumaro::test::ConnectorHome;
 using lumaro::test::initialize;
@@ -141,6 +143,27 @@ TEST_F(ConnectorStartTest, NeverStartsTheAppToTidyUpOrInCheckMode) {
     }
 }
 
+TEST_F(ConnectorStartTest, ARefusedSupportFolderStartsNoAppForAnyCall) {
+    // Each call waited 6 s and left one more app running without its socket.
+    const std::vector<std::pair<const char*, mode_t>> rows = {{"open to others", 0755},
+                                                              {"group-readable", 0750}};
+    for (const auto& [name, mode] : rows) {
+        ASSERT_EQ(::chmod(home.support().c_str(), mode), 0);
+        const auto connector = home.bundle("Lumaro.app", stub);
+        const auto begin = std::chrono::steady_clock::now();
+        const auto run = home.run(connector, {"--agent", "codex"},
+                                  initialize() + toolCall(1, "status") +
+                                      toolCall(2, "show_text", json{{"title", "T"}, {"text", "x"}}) +
+                                      toolCall(3, "status"));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s) << name;
+        ASSERT_EQ(run.lines.size(), 4u) << name;
+        for (std::size_t i = 1; i < run.lines.size(); ++i)
+            EXPECT_EQ(json::parse(run.lines[i])["result"]["content"][0]["text"], unavailable) << name;
+        EXPECT_TRUE(launches().empty()) << name;
+        EXPECT_FALSE(std::filesystem::exists(lockFile())) << name;
+    }
+}
+
 TEST_F(ConnectorStartTest, ReportsAnAppThatCannotBeStartedWithoutWaiting) {
     const auto connector = home.bundle("Lumaro.app", std::nullopt);
     const auto begin = std::chrono::steady_clock::now();
@@ -152,18 +175,57 @@ TEST_F(ConnectorStartTest, ReportsAnAppThatCannotBeStartedWithoutWaiting) {
     EXPECT_FALSE(std::filesystem::exists(lockFile())) << "probing the lock never creates it";
 }
 
-TEST_F(ConnectorStartTest, WaitsForARunningInstanceWithoutStartingAnother) {
-    const int lock = ::open(lockFile().c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const auto connector = home.bundle("Lumaro.app", stub);
-    const auto begin = std::chrono::steady_clock::now();
-    const auto run = home.run(connector, {"--agent", "codex"}, initialize() + toolCall(1, "status"));
-    const auto waited = std::chrono::steady_clock::now() - begin;
-    ::close(lock);
-    ASSERT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(json::parse(run.lines[1])["result"]["content"][0]["text"], unavailable);
-    EXPECT_GE(waited, 6s) << "60 retries, 100 ms apart";
-    EXPECT_LT(waited, 9s);
-    EXPECT_TRUE(launches().empty());
+/// Listens at `path` without ever accepting, its backlog filled by connections nobody reads: a hung app.
+struct HungListener {
+    explicit HungListener(const std::filesystem::path& path) {
+        const auto address = lumaro::SocketAddress::make(path.string());
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (!address || ::bind(listener, address->get(), lumaro::SocketAddress::length) != 0 ||
+            ::listen(listener, 0) != 0)
+            return;
+        for (;;) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, address->get(), lumaro::SocketAddress::length) != 0) {
+                ::close(fd);
+                full = errno == EAGAIN;
+                return;
+            }
+            queued.push_back(fd);
+        }
+    }
+    ~HungListener() {
+        for (const int fd : queued)
+            ::close(fd);
+        ::close(listener);
+    }
+    int listener = -1;
+    std::vector<int> queued;
+    bool full = false;
+};
+
+TEST_F(ConnectorStartTest, WaitsForARunningInstanceWithinOneDeadlineWithoutStartingAnother) {
+    // Each connect of a hung listener waits out its own bound: across 60 retries that was two minutes.
+    for (const bool hung : {false, true}) {
+        const auto name = hung ? "socket that never accepts" : "no socket";
+        const int lock = ::open(lockFile().c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        std::optional<HungListener> listener;
+        if (hung) {
+            listener.emplace(home.socket());
+            ASSERT_TRUE(listener->full) << name;
+        }
+        const auto connector = home.bundle("Lumaro.app", stub);
+        const auto begin = std::chrono::steady_clock::now();
+        const auto run = home.run(connector, {"--agent", "codex"}, initialize() + toolCall(1, "status"), 20s);
+        const auto waited = std::chrono::steady_clock::now() - begin;
+        ::close(lock);
+        listener.reset();
+        std::filesystem::remove(home.socket());
+        ASSERT_EQ(run.lines.size(), 2u) << name;
+        EXPECT_EQ(json::parse(run.lines[1])["result"]["content"][0]["text"], unavailable) << name;
+        EXPECT_GE(waited, 6s) << name << ": 60 retries, 100 ms apart";
+        EXPECT_LT(waited, 8s) << name;
+        EXPECT_TRUE(launches().empty()) << name;
+    }
 }

@@ -1,6 +1,6 @@
 // The support folder is checked before anything is made in it: links, open modes and other owners.
-#include "Posix/SupportFolder.h"
 #include "Support/TestSupport.h"
+#include "SupportFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,12 @@ struct ConnectorRun {
 
 class ConnectorHome {
 public:
-    ConnectorHome() { std::filesystem::create_directories(support()); }
+    /// The support folder is private, as the app makes it: the connector refuses any other.
+    ConnectorHome() {
+        std::filesystem::create_directories(support());
+        for (auto folder = support(); folder != home(); folder = folder.parent_path())
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
 
     const std::filesystem::path& home() const { return dir_.path(); }
     std::filesystem::path support() const {

@@ -5,16 +5,22 @@
  *     own peak resident set (its VmHWM as it ends, read while it is held at its exit).
  *   bench-driver ask PATH_A PATH_B LINE ROUNDS SECONDS
  *     alternates one-shot requests (connect, LINE, read to the end) on two Unix sockets and prints
- *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed. */
+ *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed.
+ *   bench-driver crowd PATH_A PATH_B LINE SECONDS SILENT DRIPPING
+ *     the same for SECONDS, while a child of ours keeps SILENT peers that never write and DRIPPING peers
+ *     that write one byte every 100 ms connected to PATH_A, each connecting again at once when it is
+ *     closed (so every few seconds they all come back at once, when the server drops them). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -189,13 +195,88 @@ static int askMode(int argc, char** argv) {
     return 0;
 }
 
+/* Connects `fd` without waiting; a full backlog leaves it to try again. */
+static int reconnect(const char* path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    struct sockaddr_un address = {.sun_family = AF_UNIX};
+    strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    if (fd >= 0 && connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/* The crowd: runs until killed. */
+static void crowd(const char* path, int silent, int dripping) {
+    const int count = silent + dripping;
+    int* fds = calloc((size_t)count, sizeof *fds);
+    struct pollfd* ready = calloc((size_t)count, sizeof *ready);
+    for (int i = 0; i < count; ++i)
+        fds[i] = -1;
+    double drip = now();
+    for (;;) {
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            if (fds[i] < 0)
+                fds[i] = reconnect(path);
+            if (fds[i] >= 0)
+                ready[n++] = (struct pollfd){fds[i], POLLIN, 0};
+        }
+        poll(ready, (nfds_t)n, 5);
+        for (int i = 0, k = 0; i < count; ++i) {
+            if (fds[i] < 0)
+                continue;
+            if (ready[k++].revents) {
+                char buffer[256];
+                if (read(fds[i], buffer, sizeof buffer) <= 0) {
+                    close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+        }
+        if (now() - drip >= 0.1) {
+            drip = now();
+            for (int i = silent; i < count; ++i)
+                if (fds[i] >= 0)
+                    send(fds[i], "{", 1, MSG_NOSIGNAL);
+        }
+    }
+}
+
+static int crowdMode(int argc, char** argv) {
+    if (argc != 8)
+        return 2;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        crowd(argv[2], atoi(argv[6]), atoi(argv[7]));
+        _exit(0);
+    }
+    /* Let the crowd reach the server first. */
+    usleep(1000000);
+    char* ask[] = {argv[0], argv[1], argv[2], argv[3], argv[4], "1000000000", argv[5], NULL};
+    const int status = askMode(7, ask);
+    kill(child, SIGKILL);
+    waitpid(child, NULL, 0);
+    return status;
+}
+
 int main(int argc, char** argv) {
     int status = 2;
     if (argc > 1 && strcmp(argv[1], "spawn") == 0)
         status = spawnMode(argc, argv);
     else if (argc > 1 && strcmp(argv[1], "ask") == 0)
         status = askMode(argc, argv);
+    else if (argc > 1 && strcmp(argv[1], "crowd") == 0)
+        status = crowdMode(argc, argv);
     if (status == 2)
-        fprintf(stderr, "usage: bench-driver spawn ROUNDS A... -- B... | ask PATH_A PATH_B LINE ROUNDS SECONDS\n");
+        fprintf(stderr,
+                "usage: bench-driver spawn ROUNDS A... -- B... | ask PATH_A PATH_B LINE ROUNDS SECONDS |"
+                " crowd PATH_A PATH_B LINE SECONDS SILENT DRIPPING\n");
     return status;
 }

@@ -34,6 +34,12 @@ def number(value):
     return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.2f}"
 
 
+def percentile(samples, p):
+    """The p-th percentile of the first values of `samples` (nearest rank)."""
+    values = sorted(x[0] for x in samples)
+    return values[max(0, -(-len(values) * p // 100) - 1)]
+
+
 def cpu_seconds(pid):
     """CPU time of the threads of `pid` so far, in nanoseconds precision (the scheduler's own count)."""
     total = 0
@@ -232,6 +238,18 @@ class Bench:
         self.row("one status request, median", statistics.median(x[0] for x in a),
                  statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)
 
+    def peers(self):
+        """Good status requests, one after another, while 1000 silent and 100 dripping peers hold (and retake)
+        connections to the app, for long enough that the server drops and takes back the whole crowd a few
+        times; the floor is the echo floor's own, without peers."""
+        s = driver(self.tools, "crowd", self.app_socket, self.echo_socket, request("status"),
+                   self.rounds * 2, 1000, 100, timeout=600)
+        a, b = s["a"], s["b"]
+        if not a or min(x[0] for x in a) < 0:
+            sys.exit("bench: a good request failed among the slow peers")
+        self.row("status request among 1000 silent + 100 dripping peers, p99", percentile(a, 99) / 1000,
+                 percentile(ok(b), 99) / 1000, "ms", "<= 50 ms", lambda v, r: v <= 50)
+
     def idle(self, label, seconds=5.0):
         """The app's CPU (and the X server's) against the pipelined lister polling the same windows."""
         app_share, floor_share = [], []
@@ -419,6 +437,9 @@ class Bench:
             self.connector()
         if self.wanted("status"):
             self.status()
+        if self.wanted("peers"):
+            self.peers()
+            self.settle(3)
         if self.wanted("idle"):
             self.idle("0 other windows")
         if self.wanted("routing"):
@@ -459,7 +480,7 @@ class Bench:
         return 0
 
 
-GROUPS = ("connector", "status", "idle", "routing", "burst", "memory", "playwright")
+GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "memory", "playwright")
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6

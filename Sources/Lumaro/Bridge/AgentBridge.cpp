@@ -2,7 +2,8 @@
 #include "Bridge/AgentBridge.h"
 
 #include "HomeFolder.h"
-#include "Posix/SupportFolder.h"
+#include "Posix/DescriptorLimit.h"
+#include "SupportFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -120,6 +121,8 @@ std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Option
         error = EMFILE;
         return nullptr;
     }
+    if (options.connections == 0)
+        options.connections = std::clamp(DescriptorLimit::current() / 2, fewestConnections, mostConnections);
     error = 0;
     return std::unique_ptr<AgentBridge>(new AgentBridge(std::move(listener), options, std::move(handle),
                                                         std::move(post), std::make_shared<Outbox>(wake[1]),
@@ -164,10 +167,13 @@ void AgentBridge::serve() {
         fds.clear();
         ids.clear();
         fds.push_back({wakeRead_, POLLIN, 0});
-        const bool accepting = connections_.size() < connectionLimit && now >= acceptPause_;
+        // At the limit a new connection takes the place of a slow one, so only connections that are all
+        // past their line keep new ones waiting.
+        const bool room = connections_.size() < options_.connections || oldestReading() != connections_.end();
+        const bool accepting = room && now >= acceptPause_;
         fds.push_back({listener_->descriptor(), static_cast<short>(accepting ? POLLIN : 0), 0});
         std::optional<Clock::time_point> soonest;
-        if (!accepting && connections_.size() < connectionLimit)
+        if (!accepting && room)
             soonest = acceptPause_;
         for (const auto& [id, connection] : connections_) {
             // A connection waiting for its handler is not polled: its peer's hang-up would only spin us.
@@ -224,8 +230,16 @@ void AgentBridge::serve() {
     }
 }
 
+std::map<std::uint64_t, AgentBridge::Connection>::iterator AgentBridge::oldestReading() {
+    return std::ranges::find_if(
+        connections_, [](const auto& entry) { return entry.second.phase == Connection::Phase::reading; });
+}
+
 void AgentBridge::acceptWaiting(Clock::time_point now) {
-    while (connections_.size() < connectionLimit) {
+    for (;;) {
+        const bool full = connections_.size() >= options_.connections;
+        if (full && oldestReading() == connections_.end())
+            return;
         const auto accepted = listener_->accept(true);
         if (!accepted) {
             // Out of descriptors or memory, the listener stays readable: try again a little later.
@@ -236,6 +250,13 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
         if (accepted->peer.pid < 1) {
             close(accepted->fd);
             continue;
+        }
+        if (full) {
+            // Peers that connect and never finish a line must not lock out those that do: the one that
+            // has waited longest makes room, as it would at its deadline.
+            const auto slowest = oldestReading();
+            close(slowest->second.fd);
+            connections_.erase(slowest);
         }
         Connection connection;
         connection.fd = accepted->fd;

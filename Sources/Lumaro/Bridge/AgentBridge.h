@@ -32,8 +32,10 @@ public:
 
     /// The longest accepted line: 16000 bytes of JSON and its line feed.
     static constexpr std::size_t lineLimit = 16001;
-    /// Connections open at once; beyond it new ones wait in the listen backlog.
-    static constexpr std::size_t connectionLimit = 128;
+    /// Bounds on the connections open at once, which is otherwise half the descriptor limit: room for
+    /// many slow peers while the rest of the app keeps descriptors of its own.
+    static constexpr std::size_t fewestConnections = 16;
+    static constexpr std::size_t mostConnections = 4096;
 
     /// Takes the reply value, serialised once at the socket; call once, from any thread. Dropping it
     /// unused, or a value that cannot be written (text that is not UTF-8), closes without a reply.
@@ -55,6 +57,10 @@ public:
         std::chrono::milliseconds timeout{2000};
         /// Answers what it can without the hop to the main thread.
         Direct direct = nullptr;
+        /// Connections open at once; 0 sizes it by the descriptor limit. At the limit a new connection
+        /// closes the one that has waited longest without completing its line; when every one is past
+        /// its line, new ones wait in the listen backlog.
+        std::size_t connections = 0;
     };
 
     /// Makes and checks the support folder, binds the socket (recovering a stale file, which is safe
@@ -94,6 +100,8 @@ private:
                 std::shared_ptr<Outbox> outbox, int wakeRead);
     void serve();
     void acceptWaiting(Clock::time_point now);
+    /// The connection still reading that was accepted first, or the end.
+    std::map<std::uint64_t, Connection>::iterator oldestReading();
     /// Reads what `connection` has sent; false once it is to be closed.
     bool read(std::uint64_t id, Connection& connection);
     /// Writes what the socket takes; false once the reply is out or the peer failed.
@@ -109,6 +117,7 @@ private:
     Post post_;
     std::shared_ptr<Outbox> outbox_;
     int wakeRead_;
+    /// In the order they were accepted (ids only grow).
     std::map<std::uint64_t, Connection> connections_;
     std::uint64_t next_ = 0;
     Clock::time_point acceptPause_{};

@@ -188,6 +188,9 @@ void Controller::applicationDidFinishLaunching() {
         }
         if (!bridge)
             SystemLog::error(unavailableLog);
+        // The connector started us for the socket alone: without it we would run on unseen.
+        if (!bridge && switches.agentLaunch)
+            mainLoop.post([] { QCoreApplication::exit(1); });
         if (!bridgeCheck) {
             Defaults* store = preferences();
             if (!store->flag("launchedBefore")) {

@@ -7,14 +7,15 @@
 #include "Core/Controller.h"
 #include "Core/PlatformChoice.h"
 #include "Core/Switches.h"
+#include "DisplayEnvironment.h"
 #include "HomeFolder.h"
+#include "Posix/DescriptorLimit.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/InstanceStart.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Posix/ProcRunningExecutables.h"
 #include "Posix/ReopenChannel.h"
-#include "Posix/SupportFolder.h"
 #include "Posix/SystemLog.h"
 #include "Posix/TerminationSignals.h"
 #include "Qt/QtDesktopShell.h"
@@ -26,6 +27,7 @@
 #include "Setup/AccessFlowCheck.h"
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
+#include "SupportFolder.h"
 #include "X11/X11Connection.h"
 #include "X11/X11Desktop.h"
 
@@ -97,6 +99,8 @@ std::optional<int> claimInstance(const Switches& switches, std::optional<Instanc
 int runLumaro(int argc, char** argv) {
     const std::vector<std::string> given(argv, argv + argc);
     const Switches switches = Switches::parse(given);
+    // The agent socket sizes itself by it: slow peers must not run the app out of descriptors.
+    DescriptorLimit::raise();
     // Before any thread exists, so that every thread shares the handlers.
     const auto termination = TerminationSignals::install();
 
@@ -147,12 +151,20 @@ int runLumaro(int argc, char** argv) {
     std::unique_ptr<ReopenChannel> reopen;
     if (const auto ended = claimInstance(switches, lock, reopen))
         return *ended;
+    // Started by the connector, an instance that cannot serve the socket would only run on unseen.
+    if (switches.agentLaunch && switches.runsBridge() && !lock) {
+        SystemLog::error(Controller::unavailableLog);
+        return 1;
+    }
 
     const auto source = QtDisplaySource::fromEnvironment();
     // Without an X server there are no windows of other applications to route.
     const LinuxAccessTrust trust;
     const LinuxSystemVersion version;
     const auto x11 = X11Desktop::open();
+    // A connector started without a display (codex passes few variables) starts us with the ones that worked.
+    if (x11 && lock && !switches.bridgeCheck)
+        DisplayEnvironment::current().record(HomeFolder::support());
     std::optional<DesktopServices> desktop;
     if (x11)
         desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,

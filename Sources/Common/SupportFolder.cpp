@@ -1,5 +1,5 @@
 // The support folder of our user: made when missing, and trusted only as a private folder of our own.
-#include "Posix/SupportFolder.h"
+#include "SupportFolder.h"
 
 #include "HomeFolder.h"
 
