@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 using namespace lumaro;
 using lumaro::test::FakeDisplaySource;
 using lumaro::test::FakeKeyWindows;
@@ -21,6 +25,7 @@ namespace {
 
 constexpr int32_t self = 42;
 constexpr int32_t editor = 100;
+constexpr int32_t other = 200;
 
 // The first screen is 1080 high: a window at desktop y 261 with height 588 has y-up origin 231.
 const ScreenInfo screen{"AI", {0, 0, 1920, 1080}, {0, 0, 1920, 1050}, "AI-1", false, false};
@@ -130,6 +135,71 @@ TEST_F(ObservationTest, NoFrontmostAppAtTheStartCountsAsSwitched) {
     o.sample(probe, target);
     EXPECT_TRUE(o.switched);
 }
+
+/// Frontmost applications in turn, each followed by a sample, and whether the run saw a switch.
+struct FrontCase {
+    std::string name;
+    /// The activation reports are watched too, not only the samples.
+    bool reports;
+    std::vector<std::optional<int32_t>> fronts;
+    bool switched;
+};
+
+void PrintTo(const FrontCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ObservationFronts : public ObservationTest, public testing::WithParamInterface<FrontCase> {};
+
+TEST_P(ObservationFronts, OnlyAnotherProcessIsASwitch) {
+    Observation o(sources());
+    if (GetParam().reports)
+        o.begin();
+    for (const auto& pid : GetParam().fronts) {
+        desktop.activate(pid);
+        o.sample(probe, target);
+    }
+    EXPECT_EQ(o.switched, GetParam().switched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, ObservationFronts,
+    testing::Values(
+        FrontCase{"ReportedMomentWithoutActiveWindow", true, {std::nullopt, editor}, false},
+        FrontCase{"SampledMomentWithoutActiveWindow", false, {std::nullopt, editor}, false},
+        FrontCase{"DesktopKeepsTheFocus", true, {std::nullopt}, false},
+        FrontCase{"ReportedOtherApp", true, {other, editor}, true},
+        FrontCase{"SampledOtherApp", false, {other}, true},
+        FrontCase{"OtherAppAfterAMomentWithoutActiveWindow", true, {std::nullopt, other, editor}, true}),
+    [](const auto& info) { return info.param.name; });
+
+/// The check before the probe is shown: the application of the start against the frontmost one then.
+struct SameFrontCase {
+    std::string name;
+    std::optional<int32_t> atStart, atShowing;
+    bool same;
+};
+
+void PrintTo(const SameFrontCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ObservationSameFront : public ObservationTest, public testing::WithParamInterface<SameFrontCase> {};
+
+TEST_P(ObservationSameFront, AnotherOneIsRecordedAsASwitch) {
+    desktop.activate(GetParam().atStart);
+    Observation o(sources());
+    EXPECT_EQ(o.sameFront(GetParam().atShowing), GetParam().same);
+    EXPECT_EQ(o.switched, !GetParam().same) << "the detail must say what the headline says";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, ObservationSameFront,
+                         testing::Values(SameFrontCase{"SameApp", editor, editor, true},
+                                         SameFrontCase{"NoneAtShowing", editor, std::nullopt, false},
+                                         SameFrontCase{"NoneEither", std::nullopt, std::nullopt, true},
+                                         SameFrontCase{"OneWhereThereWasNone", std::nullopt, editor, false},
+                                         SameFrontCase{"AnotherApp", editor, other, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ObservationTest, ActivationReportsBetweenSamples) {
     Observation o(sources());

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -252,9 +253,12 @@ const std::vector<Failure> failures = {
      "Active app changed", "Aktive App gewechselt"},
     {"ActiveAppChangedWhileRowsFill", nullptr, 9.0, [](PlacementTestTest& t) { t.desktop.activate(other); },
      "Active app changed", "Aktive App gewechselt"},
-    {"NoFrontmostAppCountsAsChanged", nullptr, 9.0,
-     [](PlacementTestTest& t) { t.desktop.activate(std::nullopt); }, "Active app changed",
-     "Aktive App gewechselt"},
+    {"AnotherAppAfterAMomentWithoutActiveWindow", nullptr, 9.0,
+     [](PlacementTestTest& t) {
+         t.desktop.activate(std::nullopt);
+         t.desktop.activate(other);
+     },
+     "Active app changed", "Aktive App gewechselt"},
     {"UnsafeWindowWhenThePanelTakesClicks",
      [](PlacementTestTest& t) { t.prepare = [](FakeProbeState& p) { p.ignoresMouse = false; }; },
      std::nullopt, nullptr, "Unsafe window", "Fenster nicht sicher"},
@@ -297,6 +301,63 @@ TEST_F(PlacementTestTest, DetailTellsActivationPointerAndGaps) {
               "Same active app · Pointer moved\nSample gap. First frame and keyboard focus unverified.");
     EXPECT_EQ(test->observation(), nullptr);
 }
+
+/// How the frontmost application goes during a run, and the headline and the detail's first line.
+struct FrontChange {
+    std::string name;
+    /// Frontmost applications in turn before the start, when set, and 9 s after it.
+    std::vector<std::optional<int32_t>> before, during;
+    std::string headline;
+    std::string activation;
+};
+
+void PrintTo(const FrontChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlacementFrontChanges : public PlacementTestTest, public testing::WithParamInterface<FrontChange> {};
+
+TEST_P(PlacementFrontChanges, HeadlineAndDetailAgree) {
+    const FrontChange& change = GetParam();
+    for (const auto& pid : change.before)
+        desktop.activate(pid);
+    make();
+    test->toggle();
+    loop.runUntil([this] { return !ended.empty(); }, 9.0);
+    for (const auto& pid : change.during)
+        desktop.activate(pid);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(headline(), change.headline);
+    EXPECT_EQ(detail(), change.activation + " · Pointer still\nFirst frame and keyboard focus unverified.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, PlacementFrontChanges,
+    testing::Values(
+        // A window manager reports no active window for a moment between two windows of one process.
+        FrontChange{"MomentWithoutActiveWindowBetweenTwoWindowsOfTheApp",
+                    {},
+                    {std::nullopt, editor},
+                    "8/8 rows · Target detected",
+                    "Same active app"},
+        FrontChange{"DesktopFocusedWhileRowsFill",
+                    {},
+                    {std::nullopt},
+                    "8/8 rows · Target detected",
+                    "Same active app"},
+        FrontChange{
+            "AnotherAppWhileRowsFill", {}, {other}, "Active app changed", "Active app changed or unknown"},
+        FrontChange{"NoFrontmostAppAtTheStart",
+                    {std::nullopt},
+                    {},
+                    "Active app changed",
+                    "Active app changed or unknown"},
+        FrontChange{"NoFrontmostAppAtTheStartNorLater",
+                    {std::nullopt},
+                    {std::nullopt},
+                    "Active app changed",
+                    "Active app changed or unknown"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(PlacementTestTest, ActivationDetailNamesLumaroBeforeASwitch) {
     make();

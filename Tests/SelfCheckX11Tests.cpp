@@ -56,7 +56,7 @@ protected:
         std::optional<int> status;
         while (!status && std::chrono::steady_clock::now() < deadline) {
             status = process.wait(std::chrono::milliseconds(20));
-            if (desktop->runningApps().frontmost() != editor->pid())
+            if (editor && desktop->runningApps().frontmost() != editor->pid())
                 focusLost = true;
         }
         EXPECT_EQ(status, 0) << check << " did not end normally in time";
@@ -130,6 +130,43 @@ TEST_F(SelfCheckX11Test, DisplaysMenuAndDisplaysAgain) {
 } // namespace
 
 namespace {
+
+TEST_F(SelfCheckX11Test, FocusMovingBetweenTwoWindowsOfTheAppIsNoSwitch) {
+    // An editor with two windows; the window manager reports no active window for a moment whenever the
+    // focus moves from one to the other.
+    editor = std::make_unique<TestWindowProcess>(
+        std::vector<std::string>{"--title", "Editor", "--at", "100,100", "--size", "600x400", "--window",
+                                 "--title", "Editor 2", "--at", "800,100", "--size", "600x400"});
+    ASSERT_EQ(editor->command("activate " + std::to_string(editor->window(0))), "ok");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (desktop->runningApps().frontmost() != editor->pid() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(desktop->runningApps().frontmost(), editor->pid());
+    std::thread user([&] {
+        // After the countdown, while the rows fill: to the other window and back.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        editor->command("activate " + std::to_string(editor->window(1)));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        editor->command("activate " + std::to_string(editor->window(0)));
+    });
+    const auto menu = run("--verify-menu");
+    user.join();
+    ASSERT_EQ(menu.size(), 4u) << testing::PrintToString(menu);
+    EXPECT_EQ(menu[2],
+              "normal rows=8 menu=8/8 rows · Target detected detail=Same active app · Pointer still");
+}
+
+TEST_F(SelfCheckX11Test, WithoutFrontmostAppTheHeadlineAndTheDetailAgree) {
+    editor.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (desktop->runningApps().frontmost() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(desktop->runningApps().frontmost(), std::nullopt);
+    const auto menu = run("--verify-menu");
+    ASSERT_EQ(menu.size(), 4u) << testing::PrintToString(menu);
+    EXPECT_EQ(menu[2],
+              "normal rows=0 menu=Active app changed detail=Active app changed or unknown · Pointer still");
+}
 
 TEST_F(SelfCheckX11Test, OverviewScansTwiceRestoresItsLastChoiceAndFallsBackWithoutAccess) {
     // The editor's window is the one window on the desktop, on the first monitor.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,10 @@ namespace {
 
 const char* usage =
     "usage: lumaro-testwindow [window options] [--window [window options]]...\n"
-    "  --title TEXT        window title (default \"Test window\")\n"
+    "  --title TEXT        window title (default \"Test window\"), its bytes as given\n"
+    "  --net-name TYPE     _NET_WM_NAME's type: UTF8_STRING (default), STRING or none\n"
+    "  --wm-name TYPE      WM_NAME's type: STRING (default), UTF8_STRING, COMPOUND_TEXT or none\n"
+    "  --pid N             _NET_WM_PID N instead of this process's id; none: no _NET_WM_PID at all\n"
     "  --size WxH          client size (default 400x300)\n"
     "  --at X,Y            requested position in root coordinates\n"
     "  --class NAME        WM_CLASS instance and class (default lumaro-testwindow)\n"
@@ -54,6 +58,10 @@ const char* usage =
 
 struct WindowPlan {
     std::string title = "Test window";
+    std::string netNameType = "UTF8_STRING";
+    std::string wmNameType = "STRING";
+    /// The _NET_WM_PID to write; nothing: this process's own; -1: none.
+    std::optional<long> pid;
     uint16_t width = 400;
     uint16_t height = 300;
     std::optional<std::pair<int16_t, int16_t>> at;
@@ -107,6 +115,17 @@ std::vector<WindowPlan> parse(const std::vector<std::string>& argv) {
         long a = 0, b = 0;
         if (option == "--title") {
             plan.title = value();
+        } else if (option == "--net-name") {
+            plan.netNameType = value();
+        } else if (option == "--wm-name") {
+            plan.wmNameType = value();
+        } else if (option == "--pid") {
+            const std::string text = value();
+            char* end = nullptr;
+            const long pid = text == "none" ? -1 : std::strtol(text.c_str(), &end, 10);
+            if (text != "none" && (end == text.c_str() || *end || pid < 0 || pid > INT32_MAX))
+                die("bad pid");
+            plan.pid = pid;
         } else if (option == "--size") {
             if (!parsePair(value(), 'x', a, b) || a < 1 || b < 1 || a > 16384 || b > 16384)
                 die("bad size");
@@ -204,14 +223,16 @@ xcb_window_t create(Display& d, const WindowPlan& plan) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen()->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 
-    d.set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(plan.title.size()),
-          plan.title.data());
-    d.set(w, d.atom("_NET_WM_NAME"), d.atom("UTF8_STRING"), 8, static_cast<uint32_t>(plan.title.size()),
-          plan.title.data());
+    const auto size = static_cast<uint32_t>(plan.title.size());
+    if (plan.wmNameType != "none")
+        d.set(w, XCB_ATOM_WM_NAME, d.atom(plan.wmNameType), 8, size, plan.title.data());
+    if (plan.netNameType != "none")
+        d.set(w, d.atom("_NET_WM_NAME"), d.atom(plan.netNameType), 8, size, plan.title.data());
     const std::string wmClass = plan.className + '\0' + plan.className + '\0';
     d.set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(wmClass.size()), wmClass.data());
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    d.set(w, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    const uint32_t pid = static_cast<uint32_t>(plan.pid.value_or(getpid()));
+    if (plan.pid != -1)
+        d.set(w, d.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     if (plan.noFocus) {
         const uint32_t never = 0;
         d.set(w, d.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &never);

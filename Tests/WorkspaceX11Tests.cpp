@@ -5,6 +5,7 @@
 #include "Qt/QtDisplaySource.h"
 #include "Qt/QtMainLoop.h"
 #include "Support/EventLoop.h"
+#include "Support/RunningProgram.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "X11/X11Desktop.h"
@@ -118,6 +119,32 @@ TEST_F(WorkspaceX11Test, ARowShowsTheIconThatItsWindowSets) {
     EXPECT_EQ(shown.pixel(1, 1), 0xFF1E90FFu);
     EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), 0xFFFFFFFFu);
     EXPECT_NE(icon(plain)->pixmap().toImage().pixel(1, 1), 0xFF1E90FFu);
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, WindowsOfProgramsThatNameNoOwnerHaveTheirRows) {
+    // xmessage writes no _NET_WM_PID, as older toolkits do; the other window leaves it out too.
+    test::RunningProgram xmessage(
+        {"xmessage", "-name", "lumaro-xmessage", "-title", "Old program", "-geometry", "+200+200", "Hello"});
+    TestWindowProcess silent({"--title", "Silent", "--at", "100,500", "--size", "500x300", "--pid", "none"});
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    ASSERT_FALSE(workspace.model.screens().empty());
+    const std::string left = workspace.model.screens()[0].id;
+    workspace.show(false);
+
+    // The window of that title belongs to that process and has a row in the first monitor's column.
+    auto listed = [&](const std::string& title, int32_t pid) {
+        for (const DeskWindow& w : workspace.model.windows())
+            if (w.title == title && w.pid == pid) {
+                auto* column =
+                    workspace.view()->findChild<QWidget*>(QString::fromStdString("column-" + left));
+                return column && column->findChild<QWidget*>(QString::fromStdString("row-" + w.id));
+            }
+        return false;
+    };
+    EXPECT_TRUE(
+        waitFor([&] { return listed("Old program", xmessage.pid()) && listed("Silent", silent.pid()); }, 6));
     workspace.window()->close();
 }
 

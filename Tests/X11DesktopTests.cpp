@@ -1,5 +1,6 @@
 // The desktop services against a real X server with openbox: list order, frames, moves, focus and state.
 #include "ServerWindow.h"
+#include "Support/RunningProgram.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "X11/X11Desktop.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 namespace lumaro {
@@ -130,6 +132,121 @@ TEST_F(X11DesktopTest, ListingAgainFollowsRenamedClosedAndNewWindows) {
     alpha.reset();
     EXPECT_TRUE(eventually([&] { return !entry(first).has_value(); })) << "a closed window leaves the list";
     EXPECT_TRUE(entry(beta.window()));
+}
+
+/// A window that names a wrong owner or none, as any client may.
+struct OwnerCase {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class X11OwnerTest : public X11DesktopTest, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(X11OwnerTest, TheOwnerIsTheProcessBehindTheWindowsConnection) {
+    std::vector<std::string> arguments{"--title", "Owned", "--at", "200,150"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    TestWindowProcess process(arguments);
+    const auto listed = entry(process.window());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->pid, process.pid()) << "the window list";
+    EXPECT_EQ(desktop->windowServer().window(process.window())->pid, process.pid()) << "one window";
+
+    ASSERT_EQ(process.command("activate " + std::to_string(process.window())), "ok");
+    EXPECT_TRUE(eventually([&] { return desktop->runningApps().frontmost() == process.pid(); }))
+        << "the frontmost application";
+    const auto app = desktop->runningApps().app(process.pid());
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->regular);
+    EXPECT_EQ(app->name, "lumaro-testwindow");
+    EXPECT_TRUE(desktop->accessibility().read({process.pid(), process.window(), 1.0}, AccessAttribute::title))
+        << "addressable as a window of its owner";
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, X11OwnerTest,
+                         testing::Values(OwnerCase{"NamesItself", {}},
+                                         OwnerCase{"NamesNone", {"--pid", "none"}},
+                                         OwnerCase{"NamesAnother", {"--pid", "1"}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(X11DesktopTest, AnOlderProgramWithoutOwnerOrUtf8TitleIsListedOwnedAndFrontmost) {
+    // xmessage writes neither _NET_WM_PID nor _NET_WM_NAME, only WM_NAME of type STRING.
+    test::RunningProgram xmessage(
+        {"xmessage", "-name", "lumaro-xmessage", "-title", "Plain xmessage", "Hello"});
+    std::optional<WindowInfo> listed;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const WindowInfo& info :
+                 desktop->windowServer().windows().value_or(std::vector<WindowInfo>{}))
+                if (info.name == "Plain xmessage")
+                    listed = info;
+            return listed.has_value();
+        },
+        5));
+    EXPECT_EQ(listed->pid, xmessage.pid());
+    ASSERT_TRUE(listed->number);
+    ASSERT_TRUE(run({"xdotool", "windowactivate", std::to_string(*listed->number)}));
+    EXPECT_TRUE(eventually([&] { return desktop->runningApps().frontmost() == xmessage.pid(); }));
+    const auto apps = desktop->runningApps().apps();
+    const auto app =
+        std::find_if(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == xmessage.pid(); });
+    ASSERT_NE(app, apps.end()) << "a running application";
+    EXPECT_EQ(app->name, "Xmessage");
+    EXPECT_TRUE(app->regular);
+    EXPECT_TRUE(app->active);
+}
+
+/// How a window names itself, and the title read from it.
+struct TitleCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class X11TitleTest : public X11DesktopTest, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(X11TitleTest, TheTitleComesInItsOwnEncoding) {
+    TestWindowProcess process(GetParam().arguments);
+    const auto listed = entry(process.window());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->name, GetParam().title) << "the window list";
+    const auto title =
+        desktop->accessibility().read({process.pid(), process.window(), 1.0}, AccessAttribute::title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(std::get<std::string>(*title), GetParam().title) << "the accessibility stand-in";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, X11TitleTest,
+    testing::Values(
+        TitleCase{"Utf8NetName", {"--title", "Café 日本"}, "Café 日本"},
+        // As xdotool's set_window --name writes it.
+        TitleCase{"StringNetNameLeavesItToWmName", {"--title", "Plain", "--net-name", "STRING"}, "Plain"},
+        TitleCase{"Latin1WmName", {"--title", "Caf\xE9 \xC4", "--net-name", "none"}, "Café Ä"},
+        TitleCase{"Utf8WmName",
+                  {"--title", "Café 日本", "--net-name", "none", "--wm-name", "UTF8_STRING"},
+                  "Café 日本"},
+        TitleCase{"CompoundTextWmName",
+                  {"--title", "Caf\xE9", "--net-name", "none", "--wm-name", "COMPOUND_TEXT"},
+                  "Café"},
+        TitleCase{"MalformedUtf8NetName", {"--title", "Bad \xFF end"}, "Bad \uFFFD end"},
+        TitleCase{"NoNameAtAll", {"--net-name", "none", "--wm-name", "none"}, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(X11DesktopTest, ATitleSetByXdotoolIsRead) {
+    TestWindowProcess process({"--title", "Before"});
+    ASSERT_TRUE(
+        run({"xdotool", "set_window", "--name", "Named by xdotool", std::to_string(process.window())}));
+    EXPECT_TRUE(eventually(
+        [&] { return entry(process.window()) && entry(process.window())->name == "Named by xdotool"; }));
 }
 
 TEST_F(X11DesktopTest, FramesAreOuterFramesAndBothSourcesAgree) {

@@ -26,8 +26,9 @@ void Observation::begin() {
     activation_ = sources_.apps.subscribe([this](std::optional<int32_t> pid) {
         if (pid && *pid == sources_.self)
             appActivated = true;
-        // An application without an id, or one while there was none, counts as different.
-        if (!pid || !front || *pid != *front)
+        // Only another process coming to the front is a switch: window managers report no active window
+        // for a moment between two windows, also between two windows of one process.
+        if (pid && (!front || *pid != *front))
             switched = true;
     });
     keyChange_ = sources_.keys.subscribe([this](bool probe) {
@@ -44,7 +45,8 @@ void Observation::sample(const Probe& probe, const Monitor& target) {
     const bool key = probe.key();
     if (key)
         panelKey = true;
-    if (!front || !frontmost || *frontmost != *front || key)
+    // A sample that falls into such a moment without an active window tells nothing.
+    if (!front || (frontmost && *frontmost != *front) || key)
         switched = true;
     // A pointer that cannot be read now or could not be read at the start tells nothing.
     const auto now = pointerOf(sources_);
@@ -72,6 +74,12 @@ void Observation::end() {
         sources_.keys.unsubscribe(*keyChange_);
     activation_.reset();
     keyChange_.reset();
+}
+
+bool Observation::sameFront(std::optional<int32_t> frontmost) {
+    if (frontmost != front)
+        switched = true;
+    return !switched;
 }
 
 std::optional<Rect> Observation::readFrame(const Probe& probe) const {

@@ -28,6 +28,10 @@ public:
     void sample(const Probe& probe, const Monitor& target);
     /// Removes the observers; the values stay.
     void end();
+    /// Whether `frontmost` is still the application of the start (none is the same only when there was
+    /// none then) and no switch was seen; another one is recorded as a switch, so the run's result and
+    /// its detail tell the same.
+    bool sameFront(std::optional<int32_t> frontmost);
 
     const std::optional<int32_t> front;
     const std::optional<Point> pointer;

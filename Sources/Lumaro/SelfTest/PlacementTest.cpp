@@ -131,8 +131,7 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
         fail(ticket, unable, unableDe);
         co_return;
     }
-    // No frontmost application is never the same one: the user's document has lost the focus.
-    if (!frontmost || frontmost != observation_->front || observation_->switched) {
+    if (!observation_->sameFront(frontmost)) {
         fail(ticket, "Active app changed", "Aktive App gewechselt");
         co_return;
     }

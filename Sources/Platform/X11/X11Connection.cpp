@@ -2,8 +2,10 @@
 #include "X11/X11Connection.h"
 
 #include "X11/NetWmIcon.h"
+#include "X11/X11Text.h"
 
 #include <xcb/randr.h>
+#include <xcb/res.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -117,6 +119,12 @@ std::optional<std::string> text(const xcb_get_property_reply_t* reply) {
     return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
 }
 
+std::optional<std::string> text(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (!reply || reply->type != type)
+        return std::nullopt;
+    return text(reply);
+}
+
 std::vector<uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE)
         return {};
@@ -133,6 +141,10 @@ struct X11Connection::State {
     bool randr = false;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t opacity = XCB_ATOM_NONE;
+    /// The server names the process behind each local client (X-Resource 1.2).
+    bool clientIds = false;
+    /// The bits of a resource id that a client chooses; the others name the client.
+    uint32_t idMask = 0;
     /// Held by every operation, so the thread waiting for a reply is the one that reads it.
     std::mutex io;
 
@@ -283,18 +295,62 @@ struct X11Connection::State {
         return originOf(batch, askOrigin(batch));
     }
 
+    /// The process behind each client, by the client's part of its ids; absent when the server cannot
+    /// tell, and then windows keep the owner they name themselves.
+    using Owners = std::optional<std::unordered_map<uint32_t, int32_t>>;
+
+    /// Asks in one request for the processes behind the clients that made `windows`; 0 when not asked.
+    unsigned int askOwners(Batch& batch, const std::vector<xcb_window_t>& windows) const {
+        if (!clientIds || windows.empty())
+            return 0;
+        std::vector<xcb_res_client_id_spec_t> specs;
+        std::unordered_set<uint32_t> asked;
+        for (xcb_window_t w : windows)
+            // The server's own resources (client 0) have no process; a 0 would also ask for every client.
+            if (const uint32_t client = w & ~idMask; client && asked.insert(client).second)
+                specs.push_back({client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+        if (specs.empty())
+            return 0;
+        return batch.add(
+            xcb_res_query_client_ids(c, static_cast<uint32_t>(specs.size()), specs.data()).sequence);
+    }
+
+    AccessResult<Owners> ownersOf(Batch& batch, unsigned int sequence) const {
+        if (!sequence)
+            return Owners();
+        const auto got = batch.take<xcb_res_query_client_ids_reply_t>(sequence);
+        if (got.late)
+            return timedOut();
+        if (!got.reply)
+            return Owners();
+        // Clients of other machines, and local ones the server cannot trace, get no entry.
+        std::unordered_map<uint32_t, int32_t> owners;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(got.reply.get()); it.rem;
+             xcb_res_client_id_value_next(&it))
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4) {
+                const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                if (pid > 0 && pid <= INT32_MAX)
+                    owners[it.data->spec.client & ~idMask] = static_cast<int32_t>(pid);
+            }
+        return Owners(std::move(owners));
+    }
+
     // Everything one window read needs, asked in one go.
     struct Asks {
         xcb_window_t id = 0;
+        /// The owner asked for this window alone; 0 when a listing asks for all its windows at once.
+        unsigned int owner = 0;
         unsigned int geometry, place, attributes, pid, extents, types, states, alpha, netName, name, wmClass,
             transient, hints, state;
     };
 
-    Asks ask(Batch& batch, xcb_window_t id) {
+    Asks ask(Batch& batch, xcb_window_t id, bool alone = true) {
         // Watched before it is read, so a change after the read is always reported.
         watch(id);
         Asks a;
         a.id = id;
+        if (alone)
+            a.owner = askOwners(batch, {id});
         a.geometry = batch.add(xcb_get_geometry(c, id).sequence);
         a.place = batch.add(xcb_translate_coordinates(c, id, root, 0, 0).sequence);
         a.attributes = batch.add(xcb_get_window_attributes(c, id).sequence);
@@ -312,14 +368,89 @@ struct X11Connection::State {
         return a;
     }
 
+    // Reads of many windows: their owners in one request ahead of them, then each window's requests.
+    struct Reads {
+        unsigned int owners = 0;
+        std::vector<Asks> asks;
+    };
+
+    Reads askAll(Batch& batch, const std::vector<xcb_window_t>& windows) {
+        Reads r{askOwners(batch, windows), {}};
+        for (xcb_window_t w : windows)
+            r.asks.push_back(ask(batch, w, false));
+        return r;
+    }
+
+    /// Takes the answers to `askAll` and keeps the windows read.
+    std::optional<AccessError> keep(Batch& batch, const Reads& r) {
+        const auto owners = ownersOf(batch, r.owners);
+        if (!owners)
+            return owners.error();
+        for (const Asks& asks : r.asks) {
+            // Kept in root coordinates, so a change of the primary monitor needs no new read.
+            auto window = interpret(batch, asks, Point{0, 0}, &*owners);
+            if (!window && window.error().kind == AccessError::Kind::cannotComplete)
+                return window.error();
+            if (window)
+                reads[asks.id] = *window;
+        }
+        return std::nullopt;
+    }
+
+    /// Reads what is not kept of the top-levels: their clients, and the others when they turn out to be
+    /// mapped override-redirect windows, which are no clients but are drawn all the same.
+    std::optional<AccessError> readMissing(const std::vector<xcb_window_t>& toplevels,
+                                           const std::map<xcb_window_t, xcb_window_t>& frameOf,
+                                           Clock::time_point deadline) {
+        Batch batch(c, deadline);
+        std::vector<std::pair<xcb_window_t, unsigned int>> attributeAsks;
+        for (xcb_window_t toplevel : toplevels)
+            if (!frameOf.contains(toplevel) && !drawn.contains(toplevel))
+                attributeAsks.emplace_back(toplevel,
+                                           batch.add(xcb_get_window_attributes(c, toplevel).sequence));
+        std::vector<xcb_window_t> clients;
+        for (xcb_window_t toplevel : toplevels)
+            if (const auto it = frameOf.find(toplevel); it != frameOf.end() && !reads.contains(it->second))
+                clients.push_back(it->second);
+        const Reads clientReads = askAll(batch, clients);
+        for (const auto& [toplevel, sequence] : attributeAsks) {
+            const auto got = batch.take<xcb_get_window_attributes_reply_t>(sequence);
+            if (got.late)
+                return timedOut();
+            if (got.reply)
+                drawn[toplevel] =
+                    got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        }
+        std::vector<xcb_window_t> others;
+        for (xcb_window_t toplevel : toplevels)
+            if (const auto it = drawn.find(toplevel);
+                !frameOf.contains(toplevel) && it != drawn.end() && it->second && !reads.contains(toplevel))
+                others.push_back(toplevel);
+        const Reads otherReads = askAll(batch, others);
+        for (const Reads* step : {&clientReads, &otherReads})
+            if (auto error = keep(batch, *step))
+                return error;
+        return std::nullopt;
+    }
+
     // Reads one window with every request in flight at once.
     AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) {
         Batch batch(c, deadline);
         return interpret(batch, ask(batch, id), origin);
     }
 
-    AccessResult<X11Window> interpret(Batch& batch, const Asks& asks, Point origin) const {
+    /// `owners` are those a listing asked for; without them the window's own request answers.
+    AccessResult<X11Window> interpret(Batch& batch, const Asks& asks, Point origin,
+                                      const Owners* owners = nullptr) const {
         const xcb_window_t id = asks.id;
+        Owners own;
+        if (!owners) {
+            auto got = ownersOf(batch, asks.owner);
+            if (!got)
+                return got.error();
+            own = std::move(*got);
+            owners = &own;
+        }
         const auto g = batch.take<xcb_get_geometry_reply_t>(asks.geometry);
         const auto p = batch.take<xcb_translate_coordinates_reply_t>(asks.place);
         const auto a = batch.take<xcb_get_window_attributes_reply_t>(asks.attributes);
@@ -345,8 +476,13 @@ struct X11Connection::State {
 
         X11Window w;
         w.id = id;
-        if (const auto values = cardinals(pidReply.reply.get()); !values.empty())
+        // Any client can write _NET_WM_PID, and older ones write none: the server's word wins.
+        if (*owners) {
+            if (const auto it = (*owners)->find(id & ~idMask); it != (*owners)->end())
+                w.pid = it->second;
+        } else if (const auto values = cardinals(pidReply.reply.get()); !values.empty()) {
             w.pid = static_cast<int32_t>(values[0]);
+        }
         uint32_t left = 0, right = 0, top = 0, bottom = 0;
         // Any client may set its own extents; values no screen could hold are ignored.
         if (const auto values = cardinals(extentsReply.reply.get());
@@ -399,10 +535,13 @@ struct X11Connection::State {
         }
         if (const auto values = cardinals(alphaReply.reply.get()); !values.empty())
             w.alpha = static_cast<double>(values[0]) / 0xffffffffu;
-        if (auto title = text(netNameReply.reply.get()))
-            w.title = std::move(*title);
+        // A _NET_WM_NAME of another type (as some tools write it) is no title: WM_NAME has it then.
+        if (auto title = text(netNameReply.reply.get(), ewmh.UTF8_STRING))
+            w.title = X11Text::decode(*title, X11Text::Encoding::utf8);
         else if (auto plain = text(nameReply.reply.get()))
-            w.title = std::move(*plain);
+            w.title = X11Text::decode(*plain, nameReply.reply->type == ewmh.UTF8_STRING
+                                                  ? X11Text::Encoding::utf8
+                                                  : X11Text::Encoding::latin1);
         // WM_CLASS is "instance\0class\0"; parsed here because the value need not end in a NUL.
         if (const auto names = text(classReply.reply.get())) {
             const std::size_t split = names->find('\0');
@@ -449,6 +588,14 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
     xcb_change_window_attributes(state->c, state->root, XCB_CW_EVENT_MASK, &rootMask);
     state->wmState = state->intern("WM_STATE");
     state->opacity = state->intern("_NET_WM_WINDOW_OPACITY");
+    state->idMask = xcb_get_setup(state->c)->resource_id_mask;
+    if (const xcb_query_extension_reply_t* res = xcb_get_extension_data(state->c, &xcb_res_id);
+        res && res->present) {
+        Reply<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(state->c, xcb_res_query_version(state->c, 1, 2), nullptr));
+        state->clientIds = version && (version->server_major > 1 ||
+                                       (version->server_major == 1 && version->server_minor >= 2));
+    }
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(state->c, &xcb_randr_id);
     if (extension && extension->present) {
         Reply<xcb_randr_query_version_reply_t> version(
@@ -538,45 +685,8 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         walking = std::move(next);
     }
 
-    // Clients are read when nothing of them is kept; other top-levels only when they turn out to be
-    // mapped override-redirect windows, which are no clients but are drawn all the same.
-    Batch batch(c, deadline);
-    std::vector<unsigned int> attributeAsks(toplevels.size(), 0);
-    for (std::size_t i = 0; i < toplevels.size(); ++i)
-        if (!frameOf.contains(toplevels[i]) && !s.drawn.contains(toplevels[i]))
-            attributeAsks[i] = batch.add(xcb_get_window_attributes(c, toplevels[i]).sequence);
-    std::vector<std::optional<State::Asks>> clientReads(toplevels.size());
-    for (std::size_t i = 0; i < toplevels.size(); ++i)
-        if (const auto it = frameOf.find(toplevels[i]); it != frameOf.end() && !s.reads.contains(it->second))
-            clientReads[i] = s.ask(batch, it->second);
-    for (std::size_t i = 0; i < toplevels.size(); ++i) {
-        if (!attributeAsks[i])
-            continue;
-        const auto got = batch.take<xcb_get_window_attributes_reply_t>(attributeAsks[i]);
-        if (got.late)
-            return timedOut();
-        if (got.reply)
-            s.drawn[toplevels[i]] =
-                got.reply->override_redirect && got.reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    std::vector<std::optional<State::Asks>> otherReads(toplevels.size());
-    for (std::size_t i = 0; i < toplevels.size(); ++i)
-        if (const auto it = s.drawn.find(toplevels[i]); !frameOf.contains(toplevels[i]) &&
-                                                        it != s.drawn.end() && it->second &&
-                                                        !s.reads.contains(toplevels[i]))
-            otherReads[i] = s.ask(batch, toplevels[i]);
-
-    for (const auto* reads : {&clientReads, &otherReads})
-        for (const auto& asks : *reads) {
-            if (!asks)
-                continue;
-            // Kept in root coordinates, so a change of the primary monitor needs no new read.
-            auto window = s.interpret(batch, *asks, Point{0, 0});
-            if (!window && window.error().kind == AccessError::Kind::cannotComplete)
-                return window.error();
-            if (window)
-                s.reads[asks->id] = *window;
-        }
+    if (auto error = s.readMissing(toplevels, frameOf, deadline))
+        return *error;
 
     std::vector<X11Window> result;
     for (std::size_t i = toplevels.size(); i-- > 0;) { // the tree lists bottom to top
