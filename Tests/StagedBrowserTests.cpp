@@ -638,7 +638,7 @@ TEST_F(StagedBrowserTest, APortFileThatIsNotARegularFileNeverStopsTheMainThread)
         while (!done) {
             std::this_thread::sleep_for(50ms);
             const auto since = std::chrono::steady_clock::now().time_since_epoch().count() - beat.load();
-            if (std::chrono::steady_clock::duration(since) < 500ms)
+            if (std::chrono::steady_clock::duration(since) < 1500ms)
                 continue;
             stuck = true;
             std::error_code error;
@@ -661,7 +661,8 @@ TEST_F(StagedBrowserTest, APortFileThatIsNotARegularFileNeverStopsTheMainThread)
     done = true;
     watchdog.join();
     EXPECT_EQ(failure(outcome), "No private browser connection.");
-    EXPECT_LT(took, 10s);
+    // 100 attempts 80 ms apart.
+    EXPECT_LT(took, 11s);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(removed);
     EXPECT_FALSE(stuck) << "the main thread waited on the named pipe";

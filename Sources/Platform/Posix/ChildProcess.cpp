@@ -87,6 +87,12 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& 
         return nullptr;
     }
     report[1] = aboveStreams(report[1]);
+    if (report[1] < 0) {
+        error = errno;
+        ::close(null);
+        ::close(report[0]);
+        return nullptr;
+    }
 
     // posix_spawn cannot ask for the parent-death signal, so the child is made by hand. Every signal is
     // blocked around vfork so that no handler of ours runs in the child, which shares our memory.
