@@ -4,12 +4,20 @@
 //   ignore-term    ignore SIGTERM
 //   exit-early     exit with status 1 at once
 //   grandchild     leave a sleeping grandchild in its process group; its pid goes to "grandchild"
+//   fifo           make DevToolsActivePort a named pipe that nothing ever writes
+//   singleton <n>  as Chromium does: a socket in the folder <n> of $TMPDIR (made when missing), named by the
+//                  link SingletonSocket in --user-data-dir
+// The signal it gets when its parent dies (0 for none) goes to "deathsignal".
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +44,20 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
+void singleton(const std::string& profile, const std::string& name) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp ? tmp : "/tmp") + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    const std::string socketPath = folder + "/SingletonSocket";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    symlink("4234710511437436235", (folder + "/SingletonCookie").c_str());
+    symlink(socketPath.c_str(), (profile + "/SingletonSocket").c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +74,11 @@ int main(int argc, char** argv) {
     }
     std::rename((here + "/args.tmp").c_str(), (here + "/args").c_str());
 
+    {
+        int death = 0;
+        prctl(PR_GET_PDEATHSIG, &death);
+        std::ofstream(here + "/deathsignal") << death;
+    }
     {
         std::ofstream(here + "/pid.tmp") << getpid();
         std::rename((here + "/pid.tmp").c_str(), (here + "/pid").c_str());
@@ -71,6 +98,10 @@ int main(int argc, char** argv) {
             }
             std::ofstream(here + "/grandchild") << child;
         }
+        if (line == "fifo" && !profile.empty())
+            mkfifo((profile + "/DevToolsActivePort").c_str(), 0600);
+        if (line.rfind("singleton ", 0) == 0 && !profile.empty())
+            singleton(profile, line.substr(10));
         if (line.rfind("port ", 0) == 0 && !profile.empty()) {
             // Written under another name first, as the browser does, so a reader never sees half a file.
             std::ofstream(profile + "/DevToolsActivePort.tmp") << unescape(line.substr(5));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lumaro;
 using lumaro::test::TempDir;
 using lumaro::test::writeText;
@@ -14,10 +16,13 @@ TEST(PlistBundleReader, WhatABundleDeclares) {
     TempDir dir;
     const auto plain =
         lumaro::test::makeBundle(dir / "Chrome.app", "com.google.chrome.for.testing", "Chrome");
+    /// What stands at Contents/Info.plist: the text in a file, or another kind of entry.
+    enum class Entry { file, linkToFile, namedPipe };
     struct Row {
         const char* name;
         std::optional<std::string> plist; // nullopt: no Info.plist
         std::optional<BundleInfo> expected;
+        Entry entry = Entry::file;
     };
     const auto app = dir / "Some.app";
     const auto body = [](const std::string& entries) {
@@ -41,12 +46,24 @@ TEST(PlistBundleReader, WhatABundleDeclares) {
          body("<key>CFBundleIdentifier</key><string>x</string><key>CFBundleExecutable</key><string>..</"
               "string>"),
          BundleInfo{"x", std::nullopt, std::nullopt, std::nullopt}},
+        // Another program's bundle: only its own regular file counts, and nothing may stop the reader.
+        {"Info.plist a link to a plist elsewhere",
+         body("<key>CFBundleIdentifier</key><string>org.webkit.Playwright</string>"), BundleInfo{},
+         Entry::linkToFile},
+        {"Info.plist a named pipe", "", BundleInfo{}, Entry::namedPipe},
     };
     for (const auto& row : rows) {
         fs::remove_all(app);
         fs::create_directories(app / "Contents");
-        if (row.plist)
-            writeText(app / "Contents/Info.plist", *row.plist);
+        const auto plist = app / "Contents/Info.plist";
+        if (row.plist && row.entry == Entry::file)
+            writeText(plist, *row.plist);
+        if (row.entry == Entry::linkToFile) {
+            writeText(dir / "elsewhere.plist", *row.plist);
+            fs::create_symlink(dir / "elsewhere.plist", plist);
+        }
+        if (row.entry == Entry::namedPipe)
+            ASSERT_EQ(::mkfifo(plist.c_str(), 0600), 0);
         EXPECT_EQ(PlistBundleReader().open(app), row.expected) << row.name;
     }
     EXPECT_EQ(PlistBundleReader().open(plain)->executable, plain / "Contents/MacOS/Chrome");

@@ -18,11 +18,14 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace lumaro {
@@ -466,19 +469,62 @@ TEST_F(StagedBrowserTest, StopDuringTheStartEndsTheStartToo) {
     EXPECT_FALSE(alive(*pidOnFile()));
 }
 
-TEST_F(StagedBrowserTest, ABrowserIgnoringEveryRequestIsReportedAsStillRunning) {
-    behave({portLine(), "ignore-term"});
-    ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+struct StubbornCase {
+    const char* name;
+    std::vector<std::string> extra;
+    /// Sent to the browser once it is leased.
+    int signal;
+};
+
+TEST_F(StagedBrowserTest, ABrowserIgnoringEveryRequestIsKilledAndItsLeaseFreed) {
+    const std::vector<StubbornCase> cases = {
+        {"ignores SIGTERM", {"ignore-term"}, 0},
+        {"stopped", {}, SIGSTOP},
+    };
     devtools.onClose = [] {};
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(QCoro::waitFor(staged->stop(owner)));
-    // 0.75 s before the terminate request and 2.5 s after it.
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, 3s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines{portLine(), "grandchild", "singleton org.chromium.Chromium.Stub01"};
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        behave(lines);
+        ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+        const auto pid = *pidOnFile();
+        ASSERT_TRUE(eventually([&] { return fs::exists(build / "grandchild"); }, 2));
+        const int32_t grandchild = std::stoi(text(build / "grandchild"));
+        if (c.signal != 0)
+            ::kill(pid, c.signal);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+        // 0.75 s before the terminate request and 2.5 s after it, then the kill.
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 6s);
+        EXPECT_FALSE(alive(pid));
+        EXPECT_TRUE(eventually([&] { return !alive(grandchild); }, 1));
+        EXPECT_FALSE(staged->active(owner));
+        // The monitor frees the folder as for any other end, Chromium's singleton folder with it.
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 2));
+        EXPECT_FALSE(fs::exists(dir / "tmp/org.chromium.Chromium.Stub01"));
+        fs::remove(build / "pid");
+        fs::remove(build / "grandchild");
+    }
+}
+
+TEST_F(StagedBrowserTest, TheBrowserOfAFailedStartIsKilledWhenItIgnoresTheRequests) {
+    behave({portLine(), "ignore-term"});
+    devtools.onClose = [] {};
+    bool changed = false;
+    devtools.answer = [&](QWebSocket& socket, const json& request) {
+        devtools.pid = pidOnFile().value_or(0);
+        if (!changed) {
+            changed = true;
+            desktop.activate(555);
+        }
+        devtools.answerAsBrowser(socket, request);
+    };
+    EXPECT_EQ(failure(start(owner)), "Focus changed. Stopping test browser.");
     const auto pid = *pidOnFile();
-    EXPECT_TRUE(staged->active(owner));
-    ::kill(pid, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return !staged->active(owner); }, 1));
-    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+    EXPECT_TRUE(eventually([&] { return !alive(pid); }, 6));
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 2));
 }
 
 TEST_F(StagedBrowserTest, TheBrowserOfAConnectorThatExitedIsEnded) {
@@ -513,16 +559,193 @@ TEST_F(StagedBrowserTest, ClosingTheLastWindowEndsTheBrowserAndFreesTheLease) {
     EXPECT_TRUE(std::holds_alternative<std::string>(start(owner)));
 }
 
-TEST_F(StagedBrowserTest, ShutdownAsksLeasedBrowsersToQuitAndLeavesUnownedOnesRunning) {
-    ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
-    const auto unowned = *pidOnFile();
-    fs::remove(build / "pid");
+struct ShutdownCase {
+    const char* name;
+    std::vector<std::string> extra;
+    /// Sent to the leased browser before the quit.
+    int signal;
+};
+
+TEST_F(StagedBrowserTest, QuittingEndsLeasedBrowsersAndRemovesTheirFoldersAndLeavesUnownedOnesRunning) {
+    const std::vector<ShutdownCase> cases = {
+        {"honours SIGTERM", {}, 0},
+        {"ignores SIGTERM", {"ignore-term"}, 0},
+        {"stopped", {}, SIGSTOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        behave({portLine(), "singleton org.chromium.Chromium.Free01"});
+        ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+        const auto unowned = *pidOnFile();
+        const auto unownedProfile = profiles().front();
+        fs::remove(build / "pid");
+        std::vector<std::string> lines{portLine(), "singleton org.chromium.Chromium.Leas01"};
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        behave(lines);
+        ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
+        const auto leased = *pidOnFile();
+        if (c.signal != 0)
+            ::kill(leased, c.signal);
+        const auto begin = std::chrono::steady_clock::now();
+        staged->shutdown();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+        // Done when it returns: the app's event loop does not turn again.
+        EXPECT_FALSE(alive(leased));
+        EXPECT_EQ(profiles(), std::vector<fs::path>{unownedProfile});
+        EXPECT_FALSE(fs::exists(dir / "tmp/org.chromium.Chromium.Leas01"));
+        EXPECT_TRUE(alive(unowned));
+        EXPECT_TRUE(fs::exists(dir / "tmp/org.chromium.Chromium.Free01/SingletonSocket"));
+        EXPECT_FALSE(staged->active(owner));
+        ::kill(unowned, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+        fs::remove(build / "pid");
+    }
+}
+
+struct SingletonCase {
+    const char* name;
+    /// Prepares the folder `name` in the temporary folder before the browser starts.
+    std::function<void(StagedBrowserTest&, const fs::path& folder)> arrange;
+    const char* folder;
+    bool removed;
+};
+
+TEST_F(StagedBrowserTest, OnlyTheSingletonFolderOfAnEndedBrowserThatIsOursAloneIsRemoved) {
+    const std::vector<SingletonCase> cases = {
+        {"the browser's own", [](StagedBrowserTest&, const fs::path&) {}, "org.chromium.Chromium.Own001",
+         true},
+        {"a link to a folder elsewhere",
+         [](StagedBrowserTest& t, const fs::path& folder) {
+             fs::create_directories(t.dir / "elsewhere");
+             std::ofstream(t.dir / "elsewhere/SingletonSocket") << "kept";
+             fs::create_directory_symlink(t.dir / "elsewhere", folder);
+         },
+         "org.chromium.Chromium.Link01", false},
+        {"a folder others may enter",
+         [](StagedBrowserTest&, const fs::path& folder) {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0755);
+         },
+         "org.chromium.Chromium.Open01", false},
+        {"a folder of another name", [](StagedBrowserTest&, const fs::path&) {}, "other.Singleton01", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / "tmp" / c.folder;
+        c.arrange(*this, folder);
+        behave({portLine(), std::string("singleton ") + c.folder});
+        ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+        const auto pid = *pidOnFile();
+        ::kill(pid, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder)), !c.removed);
+        if (c.name == std::string("a link to a folder elsewhere")) {
+            EXPECT_EQ(text(dir / "elsewhere/SingletonSocket"), "kept");
+        }
+        fs::remove(build / "pid");
+    }
+    if (::geteuid() == 0) {
+        // Another user's folder of that name, as root can see one.
+        const fs::path folder = dir / "tmp/org.chromium.Chromium.User01";
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), 0700);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        behave({portLine(), "singleton org.chromium.Chromium.User01"});
+        ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+        ::kill(*pidOnFile(), SIGKILL);
+        EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+        EXPECT_TRUE(fs::exists(folder));
+    }
+}
+
+TEST_F(StagedBrowserTest, ABrowserForASessionEndsWithTheAppAndAChromeBrowserDoesNot) {
+    // The kernel's parent-death signal, as the browser sees it; the app's death itself is in
+    // ChildProcessTests and the end-to-end run.
     ASSERT_TRUE(std::holds_alternative<std::string>(start(owner)));
-    const auto leased = *pidOnFile();
-    staged->shutdown();
-    EXPECT_TRUE(eventually([&] { return !alive(leased); }, 2));
-    EXPECT_TRUE(alive(unowned));
-    ::kill(unowned, SIGKILL);
+    EXPECT_EQ(text(build / "deathsignal"), std::to_string(SIGKILL));
+    ::kill(*pidOnFile(), SIGKILL);
+    EXPECT_TRUE(eventually([&] { return profiles().empty(); }, 3));
+    fs::remove(build / "pid");
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+    EXPECT_EQ(text(build / "deathsignal"), "0");
+}
+
+/// Where the window server's list takes a while; counts the lists being read at this moment.
+class SlowWindows : public WindowServer {
+public:
+    explicit SlowWindows(const WindowServer& inner) : inner_(inner) {}
+    std::optional<std::vector<WindowInfo>> windows() const override {
+        ++reading;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto list = inner_.windows();
+        --reading;
+        return list;
+    }
+    std::optional<WindowInfo> window(int64_t number) const override { return inner_.window(number); }
+    mutable std::atomic<int> reading{0};
+
+private:
+    const WindowServer& inner_;
+};
+
+TEST_F(StagedBrowserTest, NoWindowListIsStillBeingReadOnceTheStagedBrowserIsGone) {
+    SlowWindows slow(desktop);
+    staged = std::make_unique<StagedBrowser>(desktop, slow);
+    ASSERT_TRUE(std::holds_alternative<std::string>(start(std::nullopt)));
+    // The monitor of the placed browser lists the windows once a second.
+    ASSERT_TRUE(eventually([&] { return slow.reading > 0; }, 3));
+    staged.reset();
+    EXPECT_EQ(slow.reading, 0) << "a list read on after its reader was destroyed";
+    eventually([] { return false; }, 0.2);
+    ::kill(*pidOnFile(), SIGKILL);
+}
+
+TEST_F(StagedBrowserTest, APortFileThatIsNotARegularFileNeverStopsTheMainThread) {
+    behave({"fifo"});
+    // The main thread beats; a watchdog that misses the beat releases the reader stuck on the pipe and takes
+    // the pipe away, so a blocking read fails this test instead of hanging it.
+    std::atomic<std::chrono::steady_clock::rep> beat =
+        std::chrono::steady_clock::now().time_since_epoch().count();
+    std::atomic<bool> done = false;
+    std::atomic<bool> stuck = false;
+    QTimer heart;
+    heart.setInterval(10ms);
+    QObject::connect(&heart, &QTimer::timeout,
+                     [&] { beat = std::chrono::steady_clock::now().time_since_epoch().count(); });
+    heart.start();
+    const fs::path tmp = dir / "tmp";
+    std::thread watchdog([&] {
+        while (!done) {
+            std::this_thread::sleep_for(50ms);
+            const auto since = std::chrono::steady_clock::now().time_since_epoch().count() - beat.load();
+            if (std::chrono::steady_clock::duration(since) < 1500ms)
+                continue;
+            stuck = true;
+            std::error_code error;
+            for (fs::directory_iterator it(tmp, error), end; !error && it != end; it.increment(error)) {
+                const fs::path port = it->path() / "DevToolsActivePort";
+                const int fd = ::open(port.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                ::unlink(port.c_str());
+            }
+        }
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    const auto outcome = start(owner);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    const auto pid = pidOnFile();
+    // Its end: the port file is tried again while the browser runs, then SIGTERM.
+    const bool ended = pid && eventually([&] { return !alive(*pid); }, 6);
+    const bool removed = eventually([&] { return profiles().empty(); }, 3);
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(failure(outcome), "No private browser connection.");
+    // 100 attempts 80 ms apart.
+    EXPECT_LT(took, 11s);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(stuck) << "the main thread waited on the named pipe";
 }
 
 TEST(StagedBrowserBundle, TheNewestPlainChromeBuildOfTheCacheIsChosen) {

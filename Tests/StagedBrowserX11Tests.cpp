@@ -253,6 +253,29 @@ TEST_F(StagedBrowserX11Test, AFocusChangeDuringTheStartEndsIt) {
     EXPECT_TRUE(waitFor([&] { return profiles().empty(); }, 2));
 }
 
+TEST_F(StagedBrowserX11Test, AStoppedBrowserIsKilledAndLeavesNothingInTheTemporaryFolder) {
+    const auto outcome = start(owner);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << describe(outcome);
+    const auto pid = browserOf(profiles().front());
+    ASSERT_TRUE(pid);
+    const auto leftInTemporaryFolder = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir / "tmp"))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // Chromium keeps its singleton socket in a folder of its own here, which only a clean exit removes.
+    ASSERT_TRUE(std::ranges::any_of(leftInTemporaryFolder(), [](const std::string& name) {
+        return name.starts_with("org.chromium.Chromium.");
+    }));
+    ::kill(*pid, SIGSTOP);
+    EXPECT_TRUE(QCoro::waitFor(staged->stop(owner)));
+    EXPECT_FALSE(alive(*pid));
+    EXPECT_FALSE(staged->active(owner));
+    EXPECT_TRUE(waitFor([&] { return leftInTemporaryFolder().empty(); }, 2))
+        << leftInTemporaryFolder().size();
+}
+
 TEST_F(StagedBrowserX11Test, AChromeBrowserOutlivesTheShutdown) {
     const auto outcome = start(std::nullopt);
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << describe(outcome);

@@ -127,6 +127,17 @@ try {
   process.kill(apps[0], "SIGTERM");
   await eventually(() => !alive(apps[0]), 10, "Lumaro quits");
   await eventually(() => !alive(lastPid), 5, "the leased browser ends with Lumaro");
+  assert.equal(fs.existsSync(path.dirname(last.connectionFile)), false, "the leased browser's folder goes with it");
+  assert.ok(alive(chromePid), "the chrome browser keeps running");
+
+  // kill -9 of Lumaro: the browser it leased ends all the same; open_chrome's still runs.
+  const revived = await call(client, "start_playwright", { url: desk.site });
+  assert.equal(revived.error, false, revived.text);
+  const revivedPid = JSON.parse(fs.readFileSync(JSON.parse(revived.text).connectionFile, "utf8")).pid;
+  desk.browsers.push(revivedPid);
+  const [killed] = desk.lumaroPids();
+  process.kill(killed, "SIGKILL");
+  await eventually(() => !alive(revivedPid), 3, "the leased browser ends with a killed Lumaro");
   assert.ok(alive(chromePid), "the chrome browser keeps running");
   await client.close();
   console.log("staged browsers: all checks passed");

@@ -75,8 +75,9 @@ export class TestWindow {
 }
 
 export class Desk {
-  /// `connector`: the built LumaroMCP; `testWindow`: the built lumaro-testwindow.
-  constructor(connector, testWindow) {
+  /// `connector`: the built LumaroMCP; `testWindow`: the built lumaro-testwindow; `fakeBrowser`: a program
+  /// copied in as `chrome` instead of Chromium.
+  constructor(connector, testWindow, fakeBrowser) {
     this.connector = connector;
     this.testWindow = testWindow;
     this.bundle = path.resolve(connector, "../../..");
@@ -87,8 +88,11 @@ export class Desk {
     const home = path.join(this.root, "home");
     const build = path.join(home, ".cache/ms-playwright/chromium-1200/chrome-linux64");
     fs.mkdirSync(build, { recursive: true });
+    this.build = build;
+    if (fakeBrowser) fs.copyFileSync(fakeBrowser, path.join(build, "chrome"));
+    if (fakeBrowser) fs.chmodSync(path.join(build, "chrome"), 0o700);
     // Hard links: no symbolic link on the way, the resources beside the executable.
-    for (const entry of fs.readdirSync("/usr/lib/chromium", { recursive: true })) {
+    for (const entry of fakeBrowser ? [] : fs.readdirSync("/usr/lib/chromium", { recursive: true })) {
       const source = path.join("/usr/lib/chromium", entry);
       const target = path.join(build, entry === "chromium" ? "chrome" : entry);
       if (fs.lstatSync(source).isDirectory()) fs.mkdirSync(target, { recursive: true });

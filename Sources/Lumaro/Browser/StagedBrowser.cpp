@@ -4,7 +4,9 @@
 
 #include "Browser/BrowserChannel.h"
 #include "BrowserStart.h"
+#include "Inventory/SerialQueue.h"
 #include "Posix/ChildProcess.h"
+#include "Posix/OwnedDescriptor.h"
 #include "Posix/PathWatch.h"
 #include "Posix/PlaywrightCache.h"
 #include "Posix/ProcessInfo.h"
@@ -13,6 +15,8 @@
 #include "ServerWindow.h"
 #include "Uuid.h"
 #include "WindowServer.h"
+
+#include "PlainFile.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -28,7 +32,6 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -54,30 +57,9 @@ using Browser = std::shared_ptr<Launched>;
 
 constexpr std::string_view portFileName = "DevToolsActivePort";
 
-/// The file's text, at most 4 KiB; nothing when it cannot be read. A link is not followed.
-std::optional<std::string> readSmall(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || text.size() + static_cast<std::size_t>(n) > sizeof chunk) {
-            if (n != 0)
-                text.clear();
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 std::optional<std::string> endpointOf(const std::filesystem::path& profile) {
-    const auto text = readSmall(profile / portFileName);
+    // The browser's folder: what is there may be anything, and a pipe must not stop the main thread.
+    const auto text = PlainFile::read(profile / portFileName, 4096);
     return text ? BrowserStart::endpoint(*text) : std::nullopt;
 }
 
@@ -85,6 +67,36 @@ std::optional<std::string> endpointOf(const std::filesystem::path& profile) {
 void removeFolder(const std::filesystem::path& folder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+/// Chromium's folder for its singleton socket, which it removes itself unless it was killed. Only the one
+/// that the ended browser's profile names, a real folder of ours that no one else may enter, and only the
+/// two entries Chromium puts there.
+void removeSingletonFolder(const std::filesystem::path& profile) {
+    std::error_code error;
+    const auto socket = std::filesystem::read_symlink(profile / "SingletonSocket", error);
+    if (error || !socket.is_absolute() || socket.filename() != "SingletonSocket")
+        return;
+    const auto folder = socket.parent_path();
+    const std::string name = folder.filename().string();
+    if (!name.starts_with("org.chromium.Chromium.") && !name.starts_with("com.google.Chrome."))
+        return;
+    const OwnedDescriptor parent{::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const OwnedDescriptor inside{
+        parent ? ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1};
+    const auto st = inside.status();
+    if (!st || st->st_uid != ::geteuid() || (st->st_mode & 077) != 0)
+        return;
+    for (const char* entry : {"SingletonSocket", "SingletonCookie"})
+        ::unlinkat(inside.get(), entry, 0);
+    // Refused unless it is empty now.
+    ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
+}
+
+/// What a browser that has ended leaves: its profile folder and Chromium's singleton folder.
+void removeProfile(const std::filesystem::path& profile) {
+    removeSingletonFolder(profile);
+    removeFolder(profile);
 }
 
 /// A new "Lumaro-<UUID>" folder with mode 0700 in the temporary folder; errno on failure.
@@ -151,6 +163,11 @@ struct StagedBrowser::State {
     int subscription = 0;
     /// The StagedBrowser is gone: tasks still suspended end at their next step without touching services.
     bool closed = false;
+    /// Every browser launched and not yet seen ended by its monitor.
+    std::vector<std::weak_ptr<Launched>> launched;
+    /// Reads the window server's list off the main thread; joined when the StagedBrowser goes, so no read
+    /// outlives `windows`.
+    std::unique_ptr<SerialQueue> lists = std::make_unique<SerialQueue>("lumaro-browsers");
 };
 
 namespace {
@@ -161,30 +178,46 @@ QCoro::Task<> pause(std::chrono::milliseconds duration) {
     co_await QCoro::sleepFor(duration);
 }
 
-/// Runs the window-server list on a thread of its own and resumes the awaiting coroutine on the main loop.
-/// The server's reads are bounded by their own deadlines, so the thread always ends.
+using ServerList = std::optional<std::vector<ServerWindow>>;
+
+/// Resumes the awaiting coroutine on the main loop when the job holding it is destroyed: after the list
+/// was read, or unread when the worker stopped first (the coroutine then finds the object closed).
+struct Resumption {
+    std::coroutine_handle<> handle;
+    std::shared_ptr<ServerList> result;
+    ~Resumption() {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [handle = handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+};
+
+/// Reads the window-server list on the StagedBrowser's worker. The server's reads are bounded by their own
+/// deadlines, so the worker always comes free.
 class ListOffMain {
 public:
-    explicit ListOffMain(const WindowServer& windows)
-        : windows_(&windows), result_(std::make_shared<std::optional<std::vector<ServerWindow>>>()) {}
+    explicit ListOffMain(const std::shared_ptr<State>& state)
+        : state_(state), result_(std::make_shared<ServerList>()) {}
 
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
-        std::thread([windows = windows_, result = result_, handle] {
-            *result = ServerWindow::list(*windows);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }).detach();
+        auto resumption = std::make_shared<Resumption>(handle, result_);
+        if (!state_->lists)
+            return;
+        const WindowServer* windows = &state_->windows;
+        state_->lists->async([windows, resumption = std::move(resumption)] {
+            *resumption->result = ServerWindow::list(*windows);
+        });
     }
-    std::optional<std::vector<ServerWindow>> await_resume() const { return std::move(*result_); }
+    ServerList await_resume() const { return std::move(*result_); }
 
 private:
-    const WindowServer* windows_;
-    std::shared_ptr<std::optional<std::vector<ServerWindow>>> result_;
+    std::shared_ptr<State> state_;
+    std::shared_ptr<ServerList> result_;
 };
 
 QCoro::Task<std::optional<std::vector<ServerWindow>>> listWindows(std::shared_ptr<State> state) {
-    auto list = co_await ListOffMain(state->windows);
+    auto list = co_await ListOffMain(state);
     co_return list;
 }
 
@@ -214,7 +247,30 @@ QCoro::Task<bool> terminate(std::shared_ptr<State> state, Browser browser) {
         browser->process->terminate();
     for (int wait = 0; wait < 50 && running(browser); ++wait)
         co_await pause(50ms);
+    // Our own child that ignores both requests, or is stopped: it and its helpers are killed, so its lease
+    // and folder do not stay for good.
+    if (running(browser))
+        browser->process->kill();
+    for (int wait = 0; wait < 20 && running(browser); ++wait)
+        co_await pause(50ms);
     co_return !running(browser);
+}
+
+/// Forgets a browser that has ended: its lease and profiles entry while they still name it, and its folder.
+void release(State& state, const Browser& browser) {
+    if (browser->owner) {
+        const auto lease = state.leases.find(*browser->owner);
+        if (lease != state.leases.end() && lease->second == browser)
+            state.leases.erase(lease);
+    }
+    if (const auto entry = state.profiles.find(browser->process->pid());
+        entry != state.profiles.end() && entry->second == browser->profile)
+        state.profiles.erase(entry);
+    std::erase_if(state.launched, [&](const std::weak_ptr<Launched>& weak) {
+        const auto held = weak.lock();
+        return !held || held == browser;
+    });
+    removeProfile(browser->profile);
 }
 
 /// Watches one browser once a second until it has ended, then releases its lease, its profiles entry and
@@ -225,15 +281,7 @@ QCoro::Task<> monitor(std::shared_ptr<State> state, Browser browser) {
         if (state->closed)
             co_return;
         if (!running(browser)) {
-            if (browser->owner) {
-                const auto lease = state->leases.find(*browser->owner);
-                if (lease != state->leases.end() && lease->second == browser)
-                    state->leases.erase(lease);
-            }
-            if (const auto entry = state->profiles.find(pid);
-                entry != state->profiles.end() && entry->second == browser->profile)
-                state->profiles.erase(entry);
-            removeFolder(browser->profile);
+            release(*state, browser);
             co_return;
         }
         bool leased = false;
@@ -263,6 +311,7 @@ QCoro::Task<> monitor(std::shared_ptr<State> state, Browser browser) {
 /// Records the profile and starts the monitor of a launched browser.
 void cleanup(const std::shared_ptr<State>& state, const Browser& browser) {
     state->profiles[browser->process->pid()] = browser->profile;
+    state->launched.push_back(browser);
     monitor(state, browser);
 }
 
@@ -406,6 +455,7 @@ StagedBrowser::StagedBrowser(RunningApps& apps, const WindowServer& windows)
     : state_(std::make_shared<State>(apps, windows)) {}
 
 StagedBrowser::~StagedBrowser() {
+    state_->lists.reset();
     if (state_->subscription != 0)
         state_->apps.unsubscribe(state_->subscription);
     state_->subscription = 0;
@@ -489,7 +539,11 @@ StagedBrowser::start(NativeFrame frame, std::string site, std::optional<BrowserO
         if (const auto peer = ProcessInfo::read(owner->peer))
             peerStarted = peer->started;
     int launchError = 0;
-    auto process = ChildProcess::launch(*folder / "chrome", arguments, launchError);
+    // A browser for a session ends with the app however the app ends; open_chrome's outlives it. Started
+    // here, on the main thread, which lives as long as the app.
+    auto process =
+        ChildProcess::launch(*folder / "chrome", arguments, launchError,
+                             owner ? ChildProcess::Lifetime::endsWithUs : ChildProcess::Lifetime::outlivesUs);
     if (!process) {
         removeFolder(profile);
         co_return Failure{"Could not launch Chrome for Testing."};
@@ -543,11 +597,31 @@ QCoro::Task<bool> StagedBrowser::stop(BrowserOwner owner) {
 }
 
 void StagedBrowser::shutdown() {
+    std::vector<Browser> ending;
     if (state_->starting && running(state_->starting))
-        state_->starting->process->terminate();
+        ending.push_back(state_->starting);
     for (const auto& [owner, browser] : state_->leases)
+        if (running(browser) && std::ranges::find(ending, browser) == ending.end())
+            ending.push_back(browser);
+    for (const Browser& browser : ending)
+        browser->process->terminate();
+    // The app is quitting, so the waits block and are short; what ignores SIGTERM or is stopped is killed.
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    for (const Browser& browser : ending)
+        browser->process->waitFor(std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    deadline - std::chrono::steady_clock::now())));
+    for (const Browser& browser : ending)
         if (running(browser))
-            browser->process->terminate();
+            browser->process->kill();
+    for (const Browser& browser : ending)
+        browser->process->waitFor(500ms);
+    // The monitors end with the app: every browser that has ended leaves nothing behind now.
+    std::vector<Browser> ended;
+    for (const auto& weak : state_->launched)
+        if (const Browser browser = weak.lock(); browser && !running(browser))
+            ended.push_back(browser);
+    for (const Browser& browser : ended)
+        release(*state_, browser);
 }
 
 } // namespace lumaro

@@ -21,8 +21,8 @@ namespace lumaro {
 class RunningApps;
 class WindowServer;
 
-/// Main thread only. `apps` and `windows` must outlive this object; `windows` is also read from worker
-/// threads.
+/// Main thread only. `apps` and `windows` must outlive this object; `windows` is also read on a worker of
+/// this object, joined when it is destroyed.
 class StagedBrowser {
 public:
     /// A failed start with its agent-facing sentence, for the reply's reason.
@@ -61,10 +61,13 @@ public:
     /// Every owner holding a lease, whether its browser still runs or not.
     std::vector<BrowserOwner> leased() const;
 
-    /// Ends the owner's browser (also one still being started for it); true when none of it is left running.
+    /// Ends the owner's browser (also one still being started for it), killing it when it ignores the
+    /// requests; true when none of it is left running.
     QCoro::Task<bool> stop(BrowserOwner owner);
 
-    /// Asks the browser being started and every leased browser to quit, and returns at once.
+    /// Ends the browser being started and every leased browser (SIGTERM, then SIGKILL for what is left after
+    /// a short wait) and removes the folders of all browsers that have ended; browsers without an owner
+    /// keep running. Blocks for at most about 2.5 seconds.
     void shutdown();
 
     struct State;

@@ -1,8 +1,8 @@
 // Reads the string values at the top level of an XML property list such as a bundle's Info.plist.
 #include "Bundles/InfoPlist.h"
 
-#include <fstream>
-#include <iterator>
+#include "PlainFile.h"
+
 #include <vector>
 
 namespace lumaro {
@@ -294,19 +294,11 @@ std::optional<InfoPlist> InfoPlist::parse(std::string_view xml) {
 }
 
 std::optional<InfoPlist> InfoPlist::read(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    // Another program's bundle: its Info.plist may be a link, a pipe or be swapped while it is read.
+    const auto text = PlainFile::read(file, fileLimit);
+    if (!text)
         return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > fileLimit)
-        return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad() || text.size() > fileLimit)
-        return std::nullopt;
-    return parse(text);
+    return parse(*text);
 }
 
 std::optional<std::string> InfoPlist::string(std::string_view key) const {

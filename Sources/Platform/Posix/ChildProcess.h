@@ -1,6 +1,7 @@
 // A program of ours started directly in a process group of its own and tracked by a pidfd until reaped.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,11 +14,17 @@ namespace lumaro {
 /// Not thread-safe; the object is the process's identity (compare pointers, not process ids).
 class ChildProcess {
 public:
+    /// Whether the child is killed when this application dies, however it dies (kill -9 included).
+    enum class Lifetime { outlivesUs, endsWithUs };
+
     /// Starts `program` with `arguments` (no shell), standard streams on /dev/null, no descriptor beyond 0-2,
     /// default signal dispositions and mask, and this process's environment. Nothing when it cannot be
     /// started (the program missing or not executable included); `error` then holds the errno.
+    /// With `endsWithUs`, call it from a thread that lives as long as the application (the main thread):
+    /// the kernel kills the child when the thread that started it ends.
     static std::unique_ptr<ChildProcess> launch(const std::filesystem::path& program,
-                                                const std::vector<std::string>& arguments, int& error);
+                                                const std::vector<std::string>& arguments, int& error,
+                                                Lifetime lifetime = Lifetime::outlivesUs);
 
     /// A process that is still running is left running (it outlives us and init reaps it); one that has
     /// ended is reaped.
@@ -31,10 +38,14 @@ public:
     /// process group (helpers and grandchildren) and reaps the process.
     bool terminated();
 
+    /// Blocks until the process has ended or `limit` has passed; true when it has ended.
+    bool waitFor(std::chrono::milliseconds limit);
+
     /// Sends SIGTERM to the process; false when it has already ended.
     bool terminate();
 
-    /// Sends SIGKILL to the process; false when it has already ended.
+    /// Sends SIGKILL to the process and to everything in its process group; false when it has already
+    /// ended. Also ends a process that ignores or blocks SIGTERM, or is stopped.
     bool kill();
 
 private:
