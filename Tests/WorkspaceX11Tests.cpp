@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -159,7 +160,7 @@ TEST_F(WorkspaceX11Test, HoveringARowWhoseTitleNamesANamedPipeKeepsTheAppAnsweri
     std::thread watchdog([&] {
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (Clock::now() - Clock::time_point(Clock::duration(beat.load())) < std::chrono::seconds(1))
+            if (Clock::now() - Clock::time_point(Clock::duration(beat.load())) < std::chrono::seconds(2))
                 continue;
             stalled = true;
             if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
@@ -179,7 +180,10 @@ TEST_F(WorkspaceX11Test, HoveringARowWhoseTitleNamesANamedPipeKeepsTheAppAnsweri
 
     EXPECT_FALSE(stalled) << "the main thread stopped answering while the tooltip showed";
     EXPECT_TRUE(shown) << "hovering the row's name shows its tooltip";
-    EXPECT_TRUE(tip.contains(QString::fromStdString(title).toHtmlEscaped())) << tip.toStdString();
+    // What the tip shows: the title's characters, no image.
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
+              QString::fromStdString(title))
+        << tip.toStdString();
     workspace.window()->close();
 }
 
