@@ -95,18 +95,20 @@ struct Hostile {
     std::string text; // "{fifo}" stands for a named pipe's path
 };
 
+/// A title far longer than any screen: markup at its start, "&" and tags all through it.
+std::string fiftyKilobytes() {
+    std::string s = "<u>";
+    while (s.size() < 50 * 1024)
+        s += "wide & <br> ";
+    return s;
+}
+
 const Hostile hostiles[] = {
     {"markup", "<b>Bold</b> <font color=red>RED</font> <img src='/some/local.png'> &amp; end"},
     {"imageOfANamedPipe", "<img src='{fifo}'>Harmless title"},
     {"ampersands", "Tom & Jerry && Co &x"},
     {"lineBreaks", "<i>first</i>\nsecond\r\nthird\tcolumn"},
-    {"fiftyKilobytes", "<u>" +
-                           [] {
-                               std::string s;
-                               while (s.size() < 50 * 1024)
-                                   s += "wide & <br> ";
-                               return s;
-                           }()},
+    {"fiftyKilobytes", fiftyKilobytes()},
 };
 
 void PrintTo(const Hostile& hostile, std::ostream* out) {
