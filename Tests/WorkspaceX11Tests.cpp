@@ -1,4 +1,5 @@
-// The overview on a real X server with openbox and two monitors: a window moved from its row's menu.
+// The overview on a real X server with openbox and two monitors: a window moved from its row's menu, a row's
+// tooltip.
 #include "Overview/Workspace.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
@@ -8,23 +9,34 @@
 #include "Support/RunningProgram.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
+#include "Support/XTool.h"
 #include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lumaro {
 namespace {
 
 using test::TestWindowProcess;
 using test::waitFor;
+using test::XTool;
 
 /// The overview on the real X desktop of DISPLAY, with its own settings folder.
 class WorkspaceX11Test : public testing::Test {
@@ -145,6 +157,60 @@ TEST_F(WorkspaceX11Test, WindowsOfProgramsThatNameNoOwnerHaveTheirRows) {
     };
     EXPECT_TRUE(
         waitFor([&] { return listed("Old program", xmessage.pid()) && listed("Silent", silent.pid()); }, 6));
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, HoveringARowWhoseTitleNamesANamedPipeKeepsTheAppAnswering) {
+    const std::string fifo = (home / "block.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string title = "<img src='" + fifo + "'>Harmless title";
+    TestWindowProcess window({"--title", title, "--at", "100,100", "--size", "500x300"});
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    const QString id = QString::fromStdString("row-server-" + std::to_string(window.pid()) + "-" +
+                                              std::to_string(window.window()));
+    auto name = [&]() -> QWidget* {
+        QWidget* row = workspace.view()->findChild<QWidget*>(id);
+        return row ? row->findChild<QWidget*>("name") : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return name() != nullptr && workspace.window()->isActiveWindow(); }, 6));
+
+    // Should the main thread stop answering (stuck opening the pipe to read an image), the watchdog opens the
+    // pipe's other end, so that the test ends with a failure instead of hanging.
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> beat = Clock::now().time_since_epoch().count();
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { beat = Clock::now().time_since_epoch().count(); });
+    heart.start(20);
+    std::atomic<bool> stalled = false, done = false;
+    std::thread watchdog([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Clock::now() - Clock::time_point(Clock::duration(beat.load())) < std::chrono::seconds(2))
+                continue;
+            stalled = true;
+            if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                close(fd);
+        }
+    });
+
+    const QPoint centre = name()->mapToGlobal(name()->rect().center());
+    EXPECT_EQ(XTool::run({"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y())}),
+              0);
+    const bool shown = waitFor([] { return QToolTip::isVisible(); }, 5);
+    // The tip is laid out and drawn a moment after it shows.
+    test::runFor(0.5);
+    const QString tip = QToolTip::text();
+    done = true;
+    watchdog.join();
+
+    EXPECT_FALSE(stalled) << "the main thread stopped answering while the tooltip showed";
+    EXPECT_TRUE(shown) << "hovering the row's name shows its tooltip";
+    // What the tip shows: the title's characters, no image.
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
+              QString::fromStdString(title))
+        << tip.toStdString();
     workspace.window()->close();
 }
 

@@ -2,6 +2,7 @@
 #include "Menu/DisplayRow.h"
 
 #include "Menu/LineSymbol.h"
+#include "Widgets/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +14,7 @@ namespace {
 
 /// Display names come from outside: never read as markup.
 QLabel* plain(const QString& value, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    return label;
+    return PlainText::label(value, parent);
 }
 
 } // namespace

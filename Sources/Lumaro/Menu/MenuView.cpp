@@ -7,6 +7,7 @@
 #include "Menu/StatusStack.h"
 
 #include "Theme/TokensColors.h"
+#include "Widgets/PlainText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -77,10 +78,7 @@ QString text(const char* value) {
 
 /// A label that never interprets markup: display names and status texts come from outside.
 QLabel* plain(const QString& value, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    return label;
+    return PlainText::label(value, parent);
 }
 
 QFont weighted(QFont font, QFont::Weight weight, qreal scale = 1.0) {

@@ -1,6 +1,8 @@
 // The status menu's headline and detail, one element for assistive technology.
 #include "Menu/StatusStack.h"
 
+#include "Widgets/PlainText.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -12,19 +14,15 @@ StatusStack::StatusStack(const QString& headline, const QString& detail, const Q
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
-    auto* top = new QLabel(this);
+    auto* top = PlainText::label(headline, this);
     top->setObjectName("headline");
-    top->setTextFormat(Qt::PlainText);
-    top->setText(headline);
     top->setWordWrap(true);
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
     top->setFont(bold);
     lines->addWidget(top);
-    auto* below = new QLabel(this);
+    auto* below = PlainText::label(detail, this);
     below->setObjectName("detail");
-    below->setTextFormat(Qt::PlainText);
-    below->setText(detail);
     below->setWordWrap(true);
     below->setStyleSheet(QString("color: %1;").arg(muted.name()));
     lines->addWidget(below);

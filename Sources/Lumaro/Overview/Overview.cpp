@@ -8,6 +8,7 @@
 #include "Overview/OverviewCard.h"
 #include "Overview/WindowRow.h"
 #include "Preview/ElidedLabel.h"
+#include "Widgets/PlainText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,10 +37,7 @@ QString q(const std::string& text) {
 
 /// A label that never reads markup: titles, app and display names come from outside.
 QLabel* plain(const QString& value, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    return label;
+    return PlainText::label(value, parent);
 }
 
 QFont weighted(QFont font, QFont::Weight weight, double scale = 1.0) {
@@ -526,7 +524,7 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
     auto* name = new ElidedLabel(q(text_.rowName(w)), line);
     name->setObjectName("name");
     name->setElideMode(Qt::ElideMiddle);
-    name->setToolTip(name->text());
+    name->setToolTip(PlainText::toolTip(name->text()));
     name->setAccessibleName(name->text());
     name->setFont(weighted(font(), QFont::Medium));
     texts->addWidget(name);
@@ -548,10 +546,7 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
         auto* menu = new QMenu(move);
         menu->setObjectName("moveMenu");
         for (const DeskScreen& t : targets) {
-            // A menu entry's text would read "&" as a mnemonic; display names are shown as they are.
-            QString title = q(OverviewText::oneLine(t.label));
-            title.replace("&", "&&");
-            QAction* action = menu->addAction(title);
+            QAction* action = menu->addAction(PlainText::entry(q(OverviewText::oneLine(t.label))));
             action->setObjectName(q("moveTo-" + t.id));
             const DeskWindow copy = w;
             const std::string id = t.id;

@@ -7,6 +7,7 @@
 #include "Preview/TruncatedText.h"
 #include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
+#include "Widgets/PlainText.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -54,9 +55,7 @@ struct PreviewTexts {
 
 // Our own fixed texts; plain text all the same, so nothing in them is ever read as markup.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = PlainText::label(text, parent);
     label->setFont(font);
     return label;
 }

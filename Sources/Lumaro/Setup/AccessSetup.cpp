@@ -3,6 +3,7 @@
 
 #include "Setup/SetupSymbol.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/PlainText.h"
 #include "WindowAccess.h"
 
 #include <QCheckBox>
@@ -575,7 +576,7 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     lines->setSpacing(4);
     lines->setContentsMargins(0, 0, 0, 0);
     const bool located = found != locations.end();
-    texts->setToolTip(located ? QString::fromStdString(found->second.string()) : name);
+    texts->setToolTip(PlainText::toolTip(located ? QString::fromStdString(found->second.string()) : name));
     auto* file = SetupWidgets::plain(
         located ? QString::fromStdString(found->second.filename().string()) : name, texts);
     file->setObjectName("fileName");

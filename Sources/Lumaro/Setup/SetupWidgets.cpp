@@ -2,6 +2,7 @@
 #include "Setup/SetupWidgets.h"
 
 #include "Setup/SetupPalette.h"
+#include "Widgets/PlainText.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,9 +11,7 @@
 namespace lumaro {
 
 QLabel* SetupWidgets::plain(const QString& value, QWidget* parent, bool wrap) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
+    auto* label = PlainText::label(value, parent);
     label->setWordWrap(wrap);
     return label;
 }

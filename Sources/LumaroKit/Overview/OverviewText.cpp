@@ -43,7 +43,7 @@ std::string OverviewText::noDisplay() const {
 std::string OverviewText::status(const std::optional<DeskScreen>& valid,
                                  const std::optional<std::string>& selected) const {
     if (valid)
-        return pick("AI display", "KI-Display") + dot + valid->label;
+        return pick("AI display", "KI-Display") + dot + oneLine(valid->label);
     if (selected)
         return pick("AI display unavailable \u00b7 paused", "KI-Display fehlt \u00b7 pausiert");
     return pick("Choose an AI display", "KI-Display auswählen");
