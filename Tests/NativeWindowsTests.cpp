@@ -8,12 +8,14 @@
 #include "Qt/QtMainLoop.h"
 #include "Support/DesktopFixture.h"
 #include "Support/EventLoop.h"
+#include "Support/PrivateGroup.h"
 #include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -303,13 +305,18 @@ TEST_F(NativeWindowsTest, OnlyAnAdapterNobodyElseCanChangeIsRun) {
     struct Row {
         const char* name;
         std::function<void(const Path&)> spoil;
-        /// Gives a file to another user, which only root may.
+        /// Gives a file to another user or group, which only root may.
         bool otherUser = false;
     };
     const auto toNobody = [](const Path& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p; };
     const Row rows[] = {
         {"missing", [](const Path& p) { std::filesystem::remove(p); }},
-        {"writable by the group", [](const Path& p) { ::chmod(p.c_str(), 0775); }},
+        {"writable by a group not ours",
+         [](const Path& p) {
+             ASSERT_EQ(::chown(p.c_str(), static_cast<uid_t>(-1), 100), 0);
+             ::chmod(p.c_str(), 0775);
+         },
+         true},
         {"writable by others", [](const Path& p) { ::chmod(p.c_str(), 0757); }},
         {"not executable", [](const Path& p) { ::chmod(p.c_str(), 0644); }},
         {"a link to a program elsewhere",
@@ -355,6 +362,20 @@ TEST_F(NativeWindowsTest, OnlyAnAdapterNobodyElseCanChangeIsRun) {
         ASSERT_EQ(::chown(resources.c_str(), ::geteuid(), ::getegid()), 0);
         ASSERT_EQ(::chmod(resources.c_str(), 0755), 0);
     }
+}
+
+TEST_F(NativeWindowsTest, AnAdapterWritableOnlyByOurPrivateGroupRuns) {
+    if (const auto missing = test::PrivateGroup::missing(::geteuid()); !missing.empty())
+        GTEST_SKIP() << missing;
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_TRUE(account);
+    // As a login umask of 002 leaves them.
+    adapter("Safari", "echo " + bounds + "\n");
+    for (const auto& step : {resources, resources / "NativeScripts", resources / "NativeScripts/Safari"}) {
+        ASSERT_EQ(::chown(step.c_str(), ::geteuid(), account->pw_gid), 0) << step;
+        ASSERT_EQ(::chmod(step.c_str(), 0775), 0) << step;
+    }
+    EXPECT_EQ(open(request(AgentRequest::Operation::safari, page)), success("safari", "bounds-verified"));
 }
 
 TEST_F(NativeWindowsTest, TheAdapterThatRunsIsTheOneThatWasChecked) {

@@ -8,6 +8,7 @@
 #include "Posix/PathWatch.h"
 #include "Posix/ProcessInfo.h"
 #include "Posix/WatchedFact.h"
+#include "Support/PrivateGroup.h"
 #include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -844,8 +846,10 @@ struct GuardCase {
     std::function<void(const fs::path& cache)> change;
     /// The entry chosen afterwards; empty: none.
     const char* chosen;
-    /// Hands something to another user, which only root can do.
+    /// Hands something to another user or group, which only root can do.
     bool needsRoot = false;
+    /// Why this machine lacks what the case needs; empty when it has it.
+    std::function<std::string()> missing = [] { return std::string(); };
 };
 
 void handOver(const fs::path& path) {
@@ -855,6 +859,21 @@ void handOver(const fs::path& path) {
 void setMode(const fs::path& path, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
+
+/// Mode 0775 with `group`, which only root may give when it is not one of ours.
+void groupWritable(const fs::path& path, gid_t group) {
+    ASSERT_EQ(::lchown(path.c_str(), static_cast<uid_t>(-1), group), 0) << path;
+    setMode(path, 0775);
+}
+
+/// The primary group of our account, private on systems whose login umask is 002.
+gid_t ourGroup() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? account->pw_gid : ::getegid();
+}
+
+/// A group that is not our primary one.
+constexpr gid_t users = 100;
 
 // Whatever another user can change is never run, and the status's watched fact agrees at every step.
 TEST(StagedBrowserBundle, OnlyABuildNoOneElseCanChangeIsChosen) {
@@ -874,11 +893,20 @@ TEST(StagedBrowserBundle, OnlyABuildNoOneElseCanChangeIsChosen) {
          "chromium-999", true},
         {"executable of another user",
          [&](const fs::path& c) { handOver(newest(c) / "chrome-linux64/chrome"); }, "chromium-999", true},
-        {"entry group-writable", [&](const fs::path& c) { setMode(newest(c), 0775); }, "chromium-999"},
+        {"entry writable by a group not ours", [&](const fs::path& c) { groupWritable(newest(c), users); },
+         "chromium-999", true},
         {"build folder writable by all",
          [&](const fs::path& c) { setMode(newest(c) / "chrome-linux64", 0757); }, "chromium-999"},
-        {"executable group-writable",
-         [&](const fs::path& c) { setMode(newest(c) / "chrome-linux64/chrome", 0775); }, "chromium-999"},
+        {"executable writable by a group not ours",
+         [&](const fs::path& c) { groupWritable(newest(c) / "chrome-linux64/chrome", users); },
+         "chromium-999", true},
+        {"all of it writable by our private group, as a umask of 002 makes it",
+         [&](const fs::path& c) {
+             for (const auto& step :
+                  {c, newest(c), newest(c) / "chrome-linux64", newest(c) / "chrome-linux64/chrome"})
+                 groupWritable(step, ourGroup());
+         },
+         "chromium-1200", false, [] { return test::PrivateGroup::missing(::geteuid()); }},
         {"executable a named pipe",
          [&](const fs::path& c) {
              fs::remove(newest(c) / "chrome-linux64/chrome");
@@ -906,6 +934,10 @@ TEST(StagedBrowserBundle, OnlyABuildNoOneElseCanChangeIsChosen) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0) {
             std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        if (const auto missing = c.missing(); !missing.empty()) {
+            std::cout << "skipped, " << missing << ": " << c.name << "\n";
             continue;
         }
         TempDir dir;

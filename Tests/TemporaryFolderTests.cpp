@@ -1,10 +1,12 @@
 // Which folder our temporary folders go into, with TMPDIR set to folders of ours, of root and of another
 // user.
 #include "Posix/TemporaryFolder.h"
+#include "Support/PrivateGroup.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +26,25 @@ struct Row {
     std::function<std::optional<std::string>(const fs::path& dir)> arrange;
     /// TMPDIR itself (without a trailing slash) is used; otherwise /tmp.
     bool used;
-    /// Hands the folder to another user, which only root can do.
+    /// Hands the folder to another user or group, which only root can do.
     bool needsRoot = false;
+    /// Why this machine lacks what the row needs; empty when it has it.
+    std::function<std::string()> missing = [] { return std::string(); };
 };
 
-/// A folder `tmp` in `dir` with `mode`, owned by `owner`.
-std::string folder(const fs::path& dir, mode_t mode, uid_t owner = ::geteuid()) {
+/// A folder `tmp` in `dir` with `mode`, owned by `owner` and `group` (-1: as made).
+std::string folder(const fs::path& dir, mode_t mode, uid_t owner = ::geteuid(),
+                   gid_t group = static_cast<gid_t>(-1)) {
     const auto path = dir / "tmp";
     fs::create_directory(path);
+    EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
     EXPECT_EQ(::chmod(path.c_str(), mode), 0);
-    EXPECT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
     return path.string();
+}
+
+gid_t primaryGroup() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? account->pw_gid : ::getegid();
 }
 
 TEST(TemporaryFolder, TmpdirOnlyWhereNoOneElseCanTakeWhatWeMake) {
@@ -46,7 +56,11 @@ TEST(TemporaryFolder, TmpdirOnlyWhereNoOneElseCanTakeWhatWeMake) {
         {"missing", [](const fs::path& d) { return (d / "tmp").string(); }, false},
         {"ours, private", [](const fs::path& d) { return folder(d, 0700); }, true},
         {"ours, with a trailing slash", [](const fs::path& d) { return folder(d, 0700) + "/"; }, true},
-        {"ours, group-writable", [](const fs::path& d) { return folder(d, 0770); }, false},
+        {"ours, writable by a group not ours",
+         [](const fs::path& d) { return folder(d, 0770, ::geteuid(), 100); }, false, true},
+        {"ours, writable by our private group",
+         [](const fs::path& d) { return folder(d, 0770, ::geteuid(), primaryGroup()); }, true, false,
+         [] { return test::PrivateGroup::missing(::geteuid()); }},
         {"ours, writable by all", [](const fs::path& d) { return folder(d, 0777); }, false},
         {"ours, writable by all and sticky", [](const fs::path& d) { return folder(d, 01777); }, true},
         {"another user's, private", [](const fs::path& d) { return folder(d, 0700, nobody); }, false, true},
@@ -78,6 +92,10 @@ TEST(TemporaryFolder, TmpdirOnlyWhereNoOneElseCanTakeWhatWeMake) {
         SCOPED_TRACE(row.name);
         if (row.needsRoot && ::geteuid() != 0) {
             std::cout << "skipped without root: " << row.name << "\n";
+            continue;
+        }
+        if (const auto missing = row.missing(); !missing.empty()) {
+            std::cout << "skipped, " << missing << ": " << row.name << "\n";
             continue;
         }
         test::TempDir dir;

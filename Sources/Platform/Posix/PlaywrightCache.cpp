@@ -4,6 +4,7 @@
 #include "HomeFolder.h"
 #include "NewestVersionFirst.h"
 #include "Posix/OwnedDescriptor.h"
+#include "Posix/WritableByOthers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,13 +19,13 @@ namespace lumaro {
 namespace {
 
 /// Ours or root's, and no one else may change it.
-bool guarded(const struct stat& info) {
-    return (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+bool guarded(const struct stat& info, WritableByOthers& writableByOthers) {
+    return (info.st_uid == ::geteuid() || info.st_uid == 0) && !writableByOthers(info);
 }
 
-bool guardedFolder(const OwnedDescriptor& folder) {
+bool guardedFolder(const OwnedDescriptor& folder, WritableByOthers& writableByOthers) {
     const auto info = folder.status();
-    return info && S_ISDIR(info->st_mode) && guarded(*info);
+    return info && S_ISDIR(info->st_mode) && guarded(*info, writableByOthers);
 }
 
 bool inGroup(gid_t group) {
@@ -47,16 +48,16 @@ bool executableByUs(const struct stat& info) {
 }
 
 /// The entry's build may run: each step opened below the one before, checked on its own descriptor.
-bool runnable(const OwnedDescriptor& cache, const std::string& entry) {
+bool runnable(const OwnedDescriptor& cache, const std::string& entry, WritableByOthers& writableByOthers) {
     const auto version = OwnedDescriptor::folder(cache.get(), entry);
-    if (!guardedFolder(version))
+    if (!guardedFolder(version, writableByOthers))
         return false;
     const auto build = OwnedDescriptor::folder(version.get(), "chrome-linux64");
-    if (!guardedFolder(build))
+    if (!guardedFolder(build, writableByOthers))
         return false;
     const auto chrome = OwnedDescriptor::entry(build.get(), "chrome");
     const auto info = chrome.status();
-    return info && S_ISREG(info->st_mode) && guarded(*info) && executableByUs(*info);
+    return info && S_ISREG(info->st_mode) && guarded(*info, writableByOthers) && executableByUs(*info);
 }
 
 } // namespace
@@ -76,7 +77,8 @@ std::optional<std::filesystem::path> PlaywrightCache::newestChrome() {
     if (cache.empty())
         return std::nullopt;
     const auto root = OwnedDescriptor::walk(cache, true);
-    if (!guardedFolder(root))
+    WritableByOthers writableByOthers;
+    if (!guardedFolder(root, writableByOthers))
         return std::nullopt;
     std::vector<std::filesystem::path> entries;
     for (const auto& name : root.entries())
@@ -84,7 +86,7 @@ std::optional<std::filesystem::path> PlaywrightCache::newestChrome() {
             entries.push_back(cache / name);
     std::stable_sort(entries.begin(), entries.end(), newestVersionFirst);
     for (const auto& entry : entries)
-        if (runnable(root, entry.filename().string()))
+        if (runnable(root, entry.filename().string(), writableByOthers))
             return entry / "chrome-linux64";
     return std::nullopt;
 }

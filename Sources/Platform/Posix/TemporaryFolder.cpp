@@ -2,6 +2,7 @@
 #include "Posix/TemporaryFolder.h"
 
 #include "Posix/OwnedDescriptor.h"
+#include "Posix/WritableByOthers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ std::filesystem::path TemporaryFolder::current() {
         return "/tmp";
     // Without the sticky bit anyone who may write in the folder may rename or remove what we made there.
     const bool sticky = (info->st_mode & S_ISVTX) != 0;
-    const bool ours = info->st_uid == ::geteuid() && (sticky || (info->st_mode & (S_IWGRP | S_IWOTH)) == 0);
+    const bool ours = info->st_uid == ::geteuid() && (sticky || !WritableByOthers()(*info));
     const bool roots = info->st_uid == 0 && sticky;
     return ours || roots ? folder : std::filesystem::path("/tmp");
 }
