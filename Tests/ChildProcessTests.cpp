@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -135,15 +135,24 @@ TEST(ChildProcess, AChildGetsOnlyItsStreamsDefaultSignalsAndItsOwnGroup) {
     ::close(leaked);
     ASSERT_TRUE(child) << error;
 
-    // launch returns once the program runs, so what /proc shows is the program's.
+    // launch returns once the program runs, so what /proc shows is the program's; its loader still opens and
+    // closes its libraries for a moment, so the listing is read until it is the streams alone (bounded).
     const std::string proc = "/proc/" + std::to_string(child->pid());
-    std::vector<std::string> open;
-    for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
-        open.push_back(entry.path().filename().string());
-        EXPECT_EQ(fs::read_symlink(entry.path()), "/dev/null") << open.back();
+    std::map<std::string, std::string> open;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        open.clear();
+        for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
+            std::error_code gone;
+            const auto target = fs::read_symlink(entry.path(), gone);
+            if (!gone)
+                open[entry.path().filename().string()] = target.string();
+        }
+        if (open.size() <= 3)
+            break;
+        std::this_thread::sleep_for(10ms);
     }
-    std::sort(open.begin(), open.end());
-    EXPECT_EQ(open, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(open, (std::map<std::string, std::string>{
+                        {"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}}));
     std::istringstream status(text(proc + "/status"));
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:") || line.starts_with("SigCgt:"))
