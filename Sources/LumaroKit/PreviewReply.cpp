@@ -16,24 +16,26 @@ nlohmann::json PreviewReply::make(const std::optional<std::string>& reason, cons
         monitor && !busy &&
         (ownWindow || !AgentRequest::slots(*monitor, static_cast<int>(shown.size()) + 1).empty());
 
-    nlohmann::json reply = {{"ok", !reason},
-                            {"agent", AgentRequest::rawValue(request.agent)},
-                            {"display", label.value_or("")},
-                            {"ready", ready},
-                            {"ownWindow", ownWindow},
-                            {"activePreviews", shown.size()},
-                            {"mode", check ? "offscreen" : "live"},
-                            {"expiresAfterSeconds", static_cast<int>(lifetime)}};
+    nlohmann::json reply(nlohmann::json::value_t::object);
+    auto& keys = reply.get_ref<nlohmann::json::object_t&>();
+    keys.emplace("ok", !reason);
+    keys.emplace("agent", AgentRequest::rawValue(request.agent));
+    keys.emplace("display", label.value_or(""));
+    keys.emplace("ready", ready);
+    keys.emplace("ownWindow", ownWindow);
+    keys.emplace("activePreviews", shown.size());
+    keys.emplace("mode", check ? "offscreen" : "live");
+    keys.emplace("expiresAfterSeconds", static_cast<int>(lifetime));
     if (reason)
-        reply["reason"] = *reason;
+        keys.emplace("reason", *reason);
     if (ownWindow && monitor) {
         const bool overlap = std::ranges::any_of(shown, [&](const Shown& other) {
             return other.session != request.session && other.frame.intersects(own->frame);
         });
-        reply["onTarget"] = monitor->visible.contains(own->frame);
-        reply["nonActivating"] = own->ignoresMouse;
-        reply["visible"] = own->visible;
-        reply["overlap"] = overlap;
+        keys.emplace("onTarget", monitor->visible.contains(own->frame));
+        keys.emplace("nonActivating", own->ignoresMouse);
+        keys.emplace("visible", own->visible);
+        keys.emplace("overlap", overlap);
     }
     return reply;
 }

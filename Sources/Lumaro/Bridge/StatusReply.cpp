@@ -5,34 +5,42 @@ namespace lumaro {
 
 nlohmann::json StatusReply::native(const Native& facts) {
     const bool ready = facts.frame.has_value() && !facts.busy;
-    nlohmann::json reply = {
-        {"accessibility", facts.access != WindowAccess::none},
-        {"watchActive", facts.watchActive},
-        {"windowAccess", facts.access.rawValue()},
-        {"appAccess",
-         {{"deviceHub", facts.deviceHubAccess},
-          {"simulator", facts.simulatorAccess},
-          {"chromeForTesting", facts.chromeForTestingAccess}}},
-        {"routed", facts.routed},
-        {"nativeBusy", facts.busy},
-        {"nativeReady", ready},
-        {"watchKinds", {"testBrowser", "deviceHub", "simulator", "android"}},
-        {"deviceHubReady", facts.hubReady},
-        {"browserMode", "staged"},
-        {"browserReady", ready && facts.browserUsable},
-        {"ownPlaywright", facts.ownPlaywright},
-    };
+    nlohmann::json reply(nlohmann::json::value_t::object);
+    auto& keys = reply.get_ref<nlohmann::json::object_t&>();
+    keys.emplace("accessibility", facts.access != WindowAccess::none);
+    keys.emplace("watchActive", facts.watchActive);
+    keys.emplace("windowAccess", facts.access.rawValue());
+    nlohmann::json apps(nlohmann::json::value_t::object);
+    apps.emplace("deviceHub", facts.deviceHubAccess);
+    apps.emplace("simulator", facts.simulatorAccess);
+    apps.emplace("chromeForTesting", facts.chromeForTestingAccess);
+    keys.emplace("appAccess", std::move(apps));
+    keys.emplace("routed", facts.routed);
+    keys.emplace("nativeBusy", facts.busy);
+    keys.emplace("nativeReady", ready);
+    static const nlohmann::json kinds = {"testBrowser", "deviceHub", "simulator", "android"};
+    keys.emplace("watchKinds", kinds);
     if (ready)
-        reply["chromiumArgs"] = facts.frame->chromium();
+        keys.emplace("chromiumArgs", facts.frame->chromium());
+    keys.emplace("deviceHubReady", facts.hubReady);
+    keys.emplace("browserMode", "staged");
+    keys.emplace("browserReady", ready && facts.browserUsable);
+    keys.emplace("ownPlaywright", facts.ownPlaywright);
     return reply;
 }
 
-nlohmann::json StatusReply::merge(nlohmann::json preview, const nlohmann::json& native, bool watchEnabled) {
+nlohmann::json StatusReply::merge(nlohmann::json preview, nlohmann::json native, bool watchEnabled) {
     if (!preview.is_object())
         return preview;
-    if (native.is_object())
-        for (const auto& [key, value] : native.items())
-            preview[key] = value;
+    if (native.is_object()) {
+        auto& into = preview.get_ref<nlohmann::json::object_t&>();
+        auto& from = native.get_ref<nlohmann::json::object_t&>();
+        for (auto& [key, value] : from)
+            if (const auto clash = into.find(key); clash != into.end())
+                clash->second = std::move(value);
+        // Moves the members over without copying them; those of a clash stay behind.
+        into.merge(from);
+    }
     preview["watchEnabled"] = watchEnabled;
     return preview;
 }

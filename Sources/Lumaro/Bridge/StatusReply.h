@@ -36,7 +36,7 @@ struct StatusReply {
 
     /// Merges `native` into the preview reply (the native value wins a clash) and sets "watchEnabled".
     /// A preview reply that is not a JSON object comes back unchanged.
-    static nlohmann::json merge(nlohmann::json preview, const nlohmann::json& native, bool watchEnabled);
+    static nlohmann::json merge(nlohmann::json preview, nlohmann::json native, bool watchEnabled);
 };
 
 } // namespace lumaro

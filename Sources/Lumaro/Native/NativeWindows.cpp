@@ -293,10 +293,9 @@ nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t p
     facts.routed = watch ? watch->placed() : 0;
     facts.busy = busy_;
     facts.frame = frame();
-    // The watcher's own conditions with the bundle taken as present, then the kept bundle fact, and only
-    // then the running apps.
+    // The kept bundle fact first, then the watcher's own conditions, and only then the running apps.
     facts.hubReady =
-        !check && !busy_ && watch && watch->deviceHubReady(true) && hubInstalled() && hubAvailable();
+        !check && !busy_ && hubInstalled() && watch && watch->deviceHubReady(true) && hubAvailable();
     if (facts.frame && !busy_)
         facts.browserUsable = check || (browser && browserBundle_->value());
     facts.ownPlaywright = browser && browser->active(BrowserOwner{request.agent, request.session, peer});
