@@ -585,40 +585,4 @@ TEST_F(AgentBridgeTest, AReplyDroppedUnusedClosesAndOneGivenAfterTheBridgeIsHarm
     kept(nlohmann::json{{"ok", true}});
 }
 
-TEST_F(AgentBridgeTest, TheDirectHookAnswersOnTheBridgesThreadOrPassesTheRequestOn) {
-    auto held = lock();
-    std::atomic<int> posted = 0;
-    std::vector<std::string> seen;
-    AgentBridge::Options options;
-    options.direct = [&](const AgentLine& line, std::int32_t peer) -> std::optional<std::string> {
-        const auto& request = line.request();
-        {
-            std::lock_guard guard(mutex);
-            seen.push_back(request ? std::string(AgentRequest::rawValue(request->operation)) : "invalid");
-        }
-        if (!request || request->operation != AgentRequest::Operation::status)
-            return std::nullopt;
-        return R"({"direct":)" + std::to_string(peer) + "}";
-    };
-    AgentBridge::Handler handler = [](AgentRequest, std::int32_t, AgentBridge::Reply reply) {
-        reply(nlohmann::json{{"handled", true}});
-    };
-    AgentBridge::Post post = [&](std::function<void()> job) {
-        ++posted;
-        job();
-    };
-    int error = 0;
-    auto bridge = AgentBridge::start(held, options, handler, post, error);
-    ASSERT_TRUE(bridge) << error;
-
-    EXPECT_EQ(exchange({status + "\n"}), R"({"direct":)" + std::to_string(getpid()) + "}\n");
-    EXPECT_EQ(posted, 0) << "nothing went to the main thread";
-    const std::string close = R"({"agent":"codex","session":")" + session + R"(","operation":"close"})";
-    EXPECT_EQ(exchange({close + "\n"}), "{\"handled\":true}\n");
-    EXPECT_EQ(posted, 1);
-    EXPECT_EQ(exchange({"{\"operation\":\"status\"}\n"}), fixed);
-    std::lock_guard guard(mutex);
-    EXPECT_EQ(seen, (std::vector<std::string>{"status", "close", "invalid"}));
-}
-
 } // namespace

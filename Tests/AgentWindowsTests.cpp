@@ -343,7 +343,7 @@ TEST_F(AgentWindowsTest, ResetClosesAllAndTellsOnce) {
 
 TEST_F(AgentWindowsTest, TheTimerRunsTheSweep) {
     send(request(Op::text, 1));
-    now += AgentWindows::lifetime;
+    now += PreviewReply::lifetime;
     // The sweep runs every 2 s of real time; allow for two rounds.
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows->count() == 0; }, 4500));
     EXPECT_TRUE((*log)[0]->closed);

@@ -1,5 +1,5 @@
-// Status requests answered on the bridge's own thread: the same reply as the main thread's, fresh after
-// every reply and every turn of the main loop, and the previews a display change leaves behind closed.
+// Status requests over the socket, answered on the main thread: every state's keys, what a reply before
+// did, the previews a display change leaves behind closed, and the browser cache's changes seen at once.
 #include "Core/Controller.h"
 #include "Fakes/FakeDesktop.h"
 #include "Fakes/FakeDisplaySource.h"
@@ -11,9 +11,6 @@
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
 #include "Support/TwoScreens.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -71,29 +68,18 @@ protected:
         return test::launchController(std::move(switches), displays, desktop, trust);
     }
 
-    /// Asks while this thread, the main thread, waits: only the bridge's own thread can answer.
+    /// Asks over the socket while the main loop runs and answers.
     json ask(const std::string& request) const {
-        SocketClient client(socket);
-        client.write({request});
-        const auto reply = client.readAll(std::chrono::milliseconds(3000));
+        auto pending = std::async(std::launch::async, [this, request] {
+            SocketClient client(socket);
+            client.write({request});
+            return client.readAll(std::chrono::milliseconds(3000));
+        });
+        waitFor([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5);
+        const auto reply = pending.get();
         if (!reply || reply->empty())
             return json();
         return json::parse(*reply);
-    }
-
-    /// Asks while the main loop runs, for requests the main thread answers. The loop never blocks here, so
-    /// only the publish before each reply refreshes the snapshot.
-    json handled(const std::string& request) const {
-        auto pending = std::async(std::launch::async, [this, request] { return ask(request); });
-        waitFor([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5);
-        return pending.get();
-    }
-
-    /// Lets the main loop run and wait for events, as it does between requests.
-    static void turn() {
-        QEventLoop loop;
-        QTimer::singleShot(30, &loop, &QEventLoop::quit);
-        loop.exec();
     }
 
     static json call(Controller& controller, const AgentRequest& r) {
@@ -111,11 +97,12 @@ protected:
     std::string socket;
 };
 
-TEST_F(ControllerStatusTest, TheBridgesAnswerIsTheMainThreadsForEveryState) {
+TEST_F(ControllerStatusTest, EveryStateShowsInTheReplyOverTheSocket) {
     struct Row {
         const char* name;
         std::vector<std::string> switches;
         std::function<void(Controller&)> setUp;
+        json expected; // some of the reply's keys
     };
     const auto show = [](const std::string& session, const std::string& agent) {
         return [=](Controller& c) {
@@ -124,34 +111,57 @@ TEST_F(ControllerStatusTest, TheBridgesAnswerIsTheMainThreadsForEveryState) {
         };
     };
     const Row rows[] = {
-        {"nothing chosen", {}, [](Controller&) {}},
-        {"ready", {}, [](Controller& c) { c.select(externalId); }},
+        {"nothing chosen",
+         {},
+         [](Controller&) {},
+         {{"ok", true}, {"display", ""}, {"ready", false}, {"nativeReady", false}, {"watchEnabled", true}}},
+        {"ready",
+         {},
+         [](Controller& c) { c.select(externalId); },
+         {{"ok", true},
+          {"ready", true},
+          {"ownWindow", false},
+          {"activePreviews", 0},
+          {"mode", "live"},
+          {"nativeReady", true},
+          {"watchActive", true}}},
         {"own window",
          {},
          [&](Controller& c) {
              c.select(externalId);
              show(mine, "codex")(c);
-         }},
+         },
+         {{"ownWindow", true},
+          {"activePreviews", 1},
+          {"onTarget", true},
+          {"visible", true},
+          {"overlap", false}}},
         {"the session is another agent's",
          {},
          [&](Controller& c) {
              c.select(externalId);
              show(mine, "claude-code")(c);
-         }},
+         },
+         {{"ok", false}, {"reason", "Wrong owner."}, {"ownWindow", false}, {"activePreviews", 1}}},
         {"both slots taken",
          {},
          [&](Controller& c) {
              c.select(externalId);
              show(other, "codex")(c);
              show(third, "claude-code")(c);
-         }},
+         },
+         {{"ok", true}, {"ready", false}, {"activePreviews", 2}}},
         {"routing paused",
          {},
          [](Controller& c) {
              c.select(externalId);
              c.menu().changeAutomatic(false);
-         }},
-        {"check mode", {"--check-bridge"}, [&](Controller& c) { show(mine, "codex")(c); }},
+         },
+         {{"watchEnabled", false}}},
+        {"check mode",
+         {"--check-bridge"},
+         [&](Controller& c) { show(mine, "codex")(c); },
+         {{"mode", "offscreen"}, {"ownWindow", true}, {"windowAccess", "none"}, {"browserReady", true}}},
     };
     for (const Row& row : rows) {
         auto controller = launch(row.switches);
@@ -160,59 +170,55 @@ TEST_F(ControllerStatusTest, TheBridgesAnswerIsTheMainThreadsForEveryState) {
             !controller->preferences()->flag("pauseRouting")) {
             ASSERT_TRUE(waitFor([&] { return controller->nativeWindows().watch->active(); })) << row.name;
         }
-        turn();
-        const json fromBridge = ask(line("status"));
-        ASSERT_TRUE(fromBridge.is_object()) << row.name << ": answered on the bridge's thread";
-        EXPECT_EQ(fromBridge, call(*controller, status())) << row.name;
+        const json reply = ask(line("status"));
+        ASSERT_TRUE(reply.is_object()) << row.name;
+        for (const auto& [key, value] : row.expected.items())
+            EXPECT_EQ(reply[key], value) << row.name << ": " << key;
+        EXPECT_EQ(reply, call(*controller, status())) << row.name << ": the dispatcher's own reply";
     }
 }
 
 TEST_F(ControllerStatusTest, AStatusAfterAReplySeesWhatTheReplyDid) {
     auto controller = launch();
     controller->select(externalId);
-    turn();
     EXPECT_EQ(ask(line("status"))["ownWindow"], false);
 
-    ASSERT_EQ(handled(line("text"))["ok"], true);
+    ASSERT_EQ(ask(line("text"))["ok"], true);
     const json shown = ask(line("status"));
     EXPECT_EQ(shown["ownWindow"], true);
     EXPECT_EQ(shown["activePreviews"], 1);
     EXPECT_EQ(shown["visible"], true);
 
-    ASSERT_EQ(handled(line("close"))["ok"], true);
+    ASSERT_EQ(ask(line("close"))["ok"], true);
     EXPECT_EQ(ask(line("status"))["ownWindow"], false);
 }
 
 TEST_F(ControllerStatusTest, ADisplayChangeSeenByAStatusClosesThePreviews) {
     auto controller = launch();
     controller->select(externalId);
-    ASSERT_EQ(handled(line("text"))["ok"], true);
+    ASSERT_EQ(ask(line("text"))["ok"], true);
     // The AI display goes before the change is announced.
     displays.replace({builtin()});
-    turn();
     const json reply = ask(line("status"));
     EXPECT_EQ(reply["activePreviews"], 0);
     EXPECT_EQ(reply["ownWindow"], false);
     EXPECT_EQ(reply["display"], "");
-    EXPECT_EQ(controller->previews().count(), 1u) << "closed on the main thread, never waited for";
-    EXPECT_TRUE(waitFor([&] { return controller->previews().count() == 0; }));
-    EXPECT_EQ(call(*controller, status()), ask(line("status")));
+    EXPECT_EQ(controller->previews().count(), 0u) << "closed by the status that counted them as gone";
 }
 
 TEST_F(ControllerStatusTest, ABrowserInstalledOrRemovedShowsInTheNextStatus) {
     auto controller = launch();
     controller->select(externalId);
     ASSERT_TRUE(waitFor([&] { return controller->nativeWindows().watch->active(); }));
-    turn();
     EXPECT_EQ(ask(line("status"))["browserReady"], false);
 
-    // Each change made while the main thread waits, then asked first of the bridge's thread or first of the
-    // main thread's own status: whichever asks first must see it.
+    // Each change, then asked first over the socket or first of the dispatcher: whichever asks first must
+    // see it.
     const auto folder = home / "cache/ms-playwright/chromium-1200/chrome-linux64";
     struct Step {
         const char* name;
         std::function<void()> change;
-        bool bridgeFirst;
+        bool socketFirst;
         bool ready;
     };
     const Step steps[] = {
@@ -258,7 +264,7 @@ TEST_F(ControllerStatusTest, ABrowserInstalledOrRemovedShowsInTheNextStatus) {
     };
     for (const Step& step : steps) {
         step.change();
-        if (step.bridgeFirst) {
+        if (step.socketFirst) {
             EXPECT_EQ(ask(line("status"))["browserReady"], step.ready) << step.name;
             EXPECT_EQ(call(*controller, status())["browserReady"], step.ready) << step.name;
         } else {

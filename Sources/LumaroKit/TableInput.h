@@ -19,7 +19,6 @@ struct TableInput {
         static Cell text(std::string text) { return Cell{std::move(text)}; }
         static Cell number(double number) { return Cell{number}; }
 
-        bool isText() const { return std::holds_alternative<std::string>(value); }
         bool isNumber() const { return std::holds_alternative<double>(value); }
 
         /// A number first (finite only), else a string; a string of digits stays text. Nothing for any

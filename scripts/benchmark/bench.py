@@ -236,7 +236,7 @@ class Bench:
                    self.rounds * 400, 60)
         a, b = ok(s["a"]), ok(s["b"])
         self.row("one status request, median", statistics.median(x[0] for x in a),
-                 statistics.median(x[0] for x in b), "us", "<= 1.5x", lambda v, r: r <= 1.5)
+                 statistics.median(x[0] for x in b), "us", "<= 2.0x", lambda v, r: r <= 2.0)
 
     def peers(self):
         """Good status requests, one after another, while 1000 silent and 100 dripping peers hold (and retake)

@@ -296,12 +296,8 @@ bool AgentBridge::read(std::uint64_t id, Connection& connection) {
             continue;
         if (feed == std::string::npos || feed >= lineLimit)
             return reply(connection, std::string(invalidReply), Clock::now());
-        AgentLine line(std::string_view(buffer).substr(0, feed));
-        if (options_.direct)
-            if (auto text = options_.direct(line, connection.peer))
-                return reply(connection, std::move(*text), Clock::now());
-        auto request = line.take();
-        if (!request)
+        auto request = AgentRequest::decode(std::string_view(buffer).substr(0, feed));
+        if (!request || !request->valid())
             return reply(connection, std::string(invalidReply), Clock::now());
         connection.phase = Connection::Phase::waiting;
         connection.data.clear();

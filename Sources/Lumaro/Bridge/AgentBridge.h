@@ -2,7 +2,6 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Bridge/AgentLine.h"
 #include "Posix/InstanceLock.h"
 #include "Posix/LocalListener.h"
 
@@ -22,7 +21,7 @@
 namespace lumaro {
 
 /// One thread of its own reads every open connection at once, each under its own deadline, and writes
-/// every reply without blocking; the handler runs on the main thread, the direct hook (if any) on this one.
+/// every reply without blocking; the handler runs on the main thread.
 class AgentBridge {
 public:
     /// Written, followed by a line feed, for every line that is too long, undecodable or not valid.
@@ -44,10 +43,6 @@ public:
     using Handler = std::function<void(AgentRequest request, std::int32_t peer, Reply reply)>;
     /// Runs a function on the main thread.
     using Post = std::function<void(std::function<void()>)>;
-    /// Runs on the bridge's own thread for every complete line with the peer's process id: a text is the
-    /// reply (JSON without its line feed), written there and then; nothing hands the line on (to the
-    /// handler if its request is valid, else the invalid reply). Answer only what `line.request()` holds.
-    using Direct = std::function<std::optional<std::string>(const AgentLine& line, std::int32_t peer)>;
 
     struct Options {
         /// Selects check.sock instead of app.sock.
@@ -55,8 +50,6 @@ public:
         /// How long a connection may take to deliver its whole line from its accept, and a reply to be
         /// written from its first byte.
         std::chrono::milliseconds timeout{2000};
-        /// Answers what it can without the hop to the main thread.
-        Direct direct = nullptr;
         /// Connections open at once; 0 sizes it by the descriptor limit. At the limit a new connection
         /// closes the one that has waited longest without completing its line; when every one is past
         /// its line, new ones wait in the listen backlog.

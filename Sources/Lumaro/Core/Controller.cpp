@@ -13,7 +13,6 @@
 #include "Preview/WebViews.h"
 #include "Setup/BetaSetup.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -35,11 +34,7 @@ QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std:
                      AgentBridge::Reply reply) {
     if (!controller)
         co_return;
-    nlohmann::json value = co_await controller->dispatch(std::move(request), peer);
-    // A status asked after this reply is answered from what the reply did.
-    if (controller)
-        controller->publish();
-    reply(std::move(value));
+    reply(co_await controller->dispatch(std::move(request), peer));
 }
 
 } // namespace
@@ -158,33 +153,7 @@ void Controller::applicationDidFinishLaunching() {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
             };
             AgentBridge::Options options{bridgeCheck};
-            options.direct = [self, board = board, memo = std::make_shared<StatusMemo>()](
-                                 const AgentLine& line, std::int32_t peer) -> std::optional<std::string> {
-                const auto latest = board->latest();
-                if (!latest)
-                    return std::nullopt; // not yet published: the main thread answers
-                auto reply = StatusReply::direct(latest, line, peer, *memo);
-                // The previews are closed on the main thread, as its own status would have closed them.
-                if (reply && latest->stale())
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [self, monitor = latest->monitor] {
-                            // The display the reply was made for, so the previews it counted as closed
-                            // are closed even when the display has changed back since.
-                            if (self)
-                                self->agentWindows.validate(monitor);
-                        },
-                        Qt::QueuedConnection);
-                return reply;
-            };
             bridge = AgentBridge::start(*lock, options, std::move(handle), std::move(post), error);
-        }
-        if (bridge) {
-            // Whatever the main loop ran shows in the next status before the loop waits again.
-            if (auto* events = QAbstractEventDispatcher::instance(thread()))
-                publishing =
-                    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { publish(); });
-            publish();
         }
         if (!bridge)
             SystemLog::error(unavailableLog);
@@ -222,8 +191,6 @@ void Controller::applicationWillTerminate() {
     if (terminated)
         return;
     terminated = true;
-    // Nothing is published once the bridge is gone, nor from members already destroyed.
-    disconnect(publishing);
     native->shutdown();
     pop.close();
     bridge.reset();
@@ -243,41 +210,11 @@ QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int3
         // The native operation may outlast us; its answer is dropped by the caller then.
         co_return co_await native->open(std::move(request), peer, bridgeCheck);
     }
+    nlohmann::json previews = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
     if (request.operation != AgentRequest::Operation::status)
-        co_return agentWindows.handle(request, selected, busy(), german, bridgeCheck);
-    // The same reply the bridge's thread gives from a published snapshot.
-    const StatusSnapshot now = snapshot();
-    agentWindows.validate(now.monitor);
-    const bool own =
-        native->browser && native->browser->active(BrowserOwner{request.agent, request.session, peer});
-    co_return StatusReply::of(now, request, own);
-}
-
-StatusSnapshot Controller::snapshot() const {
-    StatusSnapshot snapshot;
-    const auto connected = Display::connected(displays);
-    std::vector<Monitor> models;
-    models.reserve(connected.size());
-    for (const Display& d : connected)
-        models.push_back(d.model);
-    snapshot.monitor = Monitor::resolve(selected, models);
-    if (snapshot.monitor)
-        for (const Display& d : connected)
-            if (d.model.id == snapshot.monitor->id) {
-                snapshot.label = d.choice.label;
-                break;
-            }
-    snapshot.laidOut = agentWindows.laidOut();
-    snapshot.busy = busy();
-    snapshot.check = bridgeCheck;
-    snapshot.previews = agentWindows.shown();
-    snapshot.native = native->facts(bridgeCheck);
-    snapshot.watchEnabled = !preferences()->flag("pauseRouting");
-    return snapshot;
-}
-
-void Controller::publish() {
-    board->publish(snapshot());
+        co_return previews;
+    co_return StatusReply::merge(std::move(previews), native->status(request, peer, bridgeCheck),
+                                 !preferences()->flag("pauseRouting"));
 }
 
 std::vector<Monitor> Controller::screens() const {

@@ -4,8 +4,6 @@
 #include "AccessTrust.h"
 #include "AgentRequest.h"
 #include "Bridge/AgentBridge.h"
-#include "Bridge/StatusBoard.h"
-#include "Bridge/StatusSnapshot.h"
 #include "Bundles/BundleRegistry.h"
 #include "Bundles/PlistBundleReader.h"
 #include "Core/Switches.h"
@@ -79,10 +77,6 @@ public:
 
     /// The request handler of the socket server: the reply value.
     QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
-    /// Everything a status reply is made of, now.
-    StatusSnapshot snapshot() const;
-    /// Hands the bridge a fresh snapshot, which it answers status requests from on its own thread.
-    void publish();
 
     /// The monitor of every connected display, in the screen list's order.
     std::vector<Monitor> screens() const;
@@ -154,10 +148,7 @@ private:
     std::unique_ptr<AccessWindow> accessWindow;
     std::unique_ptr<NativeWindows> native;
     AgentWindows agentWindows;
-    // Shared with the bridge's thread, which answers status requests from it.
-    const std::shared_ptr<StatusBoard> board = std::make_shared<StatusBoard>();
     std::unique_ptr<AgentBridge> bridge;
-    QMetaObject::Connection publishing;
     const bool bridgeCheck;
     const Uuid owner;
     Popover pop;

@@ -277,12 +277,9 @@ QCoro::Task<std::pair<std::string, std::string>> NativeWindows::openDeviceHub() 
 }
 
 nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check) const {
-    const bool own = browser && browser->active(BrowserOwner{request.agent, request.session, peer});
-    return StatusReply::native(facts(check), check, own);
-}
-
-StatusSnapshot::Native NativeWindows::facts(bool check) const {
-    StatusSnapshot::Native facts;
+    // The file-system facts answer for the changes made so far without looking at the disk again.
+    files_->refresh();
+    StatusReply::Native facts;
     facts.access = scope(check);
     const auto allows = [&](const char* bundle) {
         if (facts.access == WindowAccess::all)
@@ -296,18 +293,13 @@ StatusSnapshot::Native NativeWindows::facts(bool check) const {
     facts.routed = watch ? watch->placed() : 0;
     facts.busy = busy_;
     facts.frame = frame();
-    // The watcher's own conditions, with the bundle taken as present: it is looked at only when needed.
-    facts.hubGate = !check && !busy_ && watch && watch->deviceHubReady(true);
-    facts.browsers = browser != nullptr;
-    if (browser)
-        facts.leases = browser->leased();
-    // Callable from any thread: the hub's access and running instances are read through services, the
-    // hub's bundle and the browser cache through facts kept until their folders change.
-    facts.hubAvailable = [this] { return hubAvailable(); };
-    facts.hubInstalled = [this] { return hubInstalled(); };
-    facts.browserInstalled = [this] { return browserBundle_->value(); };
-    facts.refresh = [files = files_] { files->refresh(); };
-    return facts;
+    // The kept bundle fact first, then the watcher's own conditions, and only then the running apps.
+    facts.hubReady =
+        !check && !busy_ && hubInstalled() && watch && watch->deviceHubReady(true) && hubAvailable();
+    if (facts.frame && !busy_)
+        facts.browserUsable = check || (browser && browserBundle_->value());
+    facts.ownPlaywright = browser && browser->active(BrowserOwner{request.agent, request.session, peer});
+    return StatusReply::native(facts);
 }
 
 } // namespace lumaro

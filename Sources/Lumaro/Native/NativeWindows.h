@@ -2,7 +2,6 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Bridge/StatusSnapshot.h"
 #include "Browser/StagedBrowser.h"
 #include "BrowserOwner.h"
 #include "Inventory/Cancellation.h"
@@ -45,11 +44,9 @@ public:
     /// Performs `safari`, `chrome`, `numbers`, `playwright`, `stopPlaywright` or `deviceHub` for the
     /// connector process `peer`; in check mode nothing is performed. Never throws.
     QCoro::Task<nlohmann::json> open(AgentRequest request, std::int32_t peer, bool check);
-    /// The native half of a status reply.
+    /// The native half of a status reply to the connector process `peer`; reads the file-system facts
+    /// as kept, never the disk.
     nlohmann::json status(const AgentRequest& request, std::int32_t peer, bool check) const;
-    /// What the native half of a status reply is made of, now; its file-system facts are read by
-    /// functions that any thread may call while this object lives.
-    StatusSnapshot::Native facts(bool check) const;
 
     /// The new-window watcher; nothing without a desktop.
     const std::unique_ptr<WindowWatch> watch;

@@ -104,10 +104,6 @@ std::string Overview::search() const {
     return field_ ? field_->text().toStdString() : std::string();
 }
 
-void Overview::setSearch(const std::string& text) {
-    field_->setText(q(text));
-}
-
 void Overview::setHighlighted(std::optional<std::string> id) {
     if (highlighted_ == id)
         return;

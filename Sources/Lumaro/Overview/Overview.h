@@ -52,7 +52,6 @@ public:
 
     /// The search field's text.
     std::string search() const;
-    void setSearch(const std::string& text);
     /// The window whose row is under the pointer; the map draws it highlighted.
     const std::optional<std::string>& highlighted() const { return highlighted_; }
     void setHighlighted(std::optional<std::string> id);

@@ -2,7 +2,6 @@
 // request.
 #include "Preview/AgentWindows.h"
 
-#include "Bridge/StatusReply.h"
 #include "Menu/Display.h"
 #include "Posix/SystemUptime.h"
 #include "Preview/AgentPanel.h"
@@ -19,7 +18,7 @@ namespace {
 
 constexpr auto sweepInterval = std::chrono::seconds(2);
 
-const std::string wrongOwner = StatusReply::wrongOwner;
+const std::string wrongOwner = PreviewReply::wrongOwner;
 const std::string nativeHandler = "Use the native window handler.";
 const std::string noDisplay = "No unambiguous AI display or test running. Wait.";
 const std::string full = "AI display is full. Wait.";
@@ -95,12 +94,13 @@ nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::opti
         const std::vector<Rect> frames = AgentRequest::slots(*monitor, static_cast<int>(entries_.size()) + 1);
         if (frames.empty())
             return answer(full, request, label, monitor, false, check);
-        entries_.push_back({request.session, request.agent, panels_->make(frames.back()), now + lifetime});
+        entries_.push_back(
+            {request.session, request.agent, panels_->make(frames.back()), now + PreviewReply::lifetime});
         current_ = monitor;
         target = &entries_.back();
         onCountChange();
     } else {
-        target->until = now + lifetime;
+        target->until = now + PreviewReply::lifetime;
     }
     target->panel->setContent(request, german);
     layout(*monitor);
@@ -127,11 +127,11 @@ nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::opti
 nlohmann::json AgentWindows::answer(const std::optional<std::string>& reason, const AgentRequest& request,
                                     const std::optional<std::string>& label,
                                     const std::optional<Monitor>& monitor, bool busy, bool check) const {
-    return StatusReply::previews(reason, request, label, monitor, busy, check, shown());
+    return PreviewReply::make(reason, request, label, monitor, busy, check, shown());
 }
 
-std::vector<StatusSnapshot::Preview> AgentWindows::shown() const {
-    std::vector<StatusSnapshot::Preview> values;
+std::vector<PreviewReply::Shown> AgentWindows::shown() const {
+    std::vector<PreviewReply::Shown> values;
     values.reserve(entries_.size());
     for (const Entry& e : entries_) {
         const PreviewPanel& panel = *e.panel;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "AgentRequest.h"
-#include "Bridge/StatusSnapshot.h"
 #include "DisplaySource.h"
 #include "Monitor.h"
 #include "Preview/PanelFactory.h"
+#include "PreviewReply.h"
 #include "Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -41,16 +41,9 @@ public:
     void validate(const std::optional<Monitor>& monitor);
     /// The number of live previews.
     std::size_t count() const;
-    /// The live previews as values, oldest first.
-    std::vector<StatusSnapshot::Preview> shown() const;
-    /// The display the previews were laid out on; present exactly while there are previews.
-    const std::optional<Monitor>& laidOut() const { return current_; }
 
     /// Called whenever previews appear or disappear.
     std::function<void()> onCountChange = [] {};
-
-    /// Seconds a preview lives after its session's last text or web request.
-    static constexpr double lifetime = 900;
 
     /// The expiry sweep: closes every preview whose time is up. A timer runs it every 2 s while previews
     /// exist.
@@ -72,6 +65,8 @@ private:
     /// Places all panels on `monitor`.
     void layout(const Monitor& monitor);
     Entry* entry(const Uuid& session);
+    /// The live previews as values, oldest first.
+    std::vector<PreviewReply::Shown> shown() const;
     nlohmann::json answer(const std::optional<std::string>& reason, const AgentRequest& request,
                           const std::optional<std::string>& label, const std::optional<Monitor>& monitor,
                           bool busy, bool check) const;
