@@ -76,6 +76,14 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     connect(&timeout_, &QTimer::timeout, this, [this] { stop(); });
     connect(policy_, &QWebEnginePage::loadFinished, &timeout_, &QTimer::stop);
     timeout_.start();
+    // A renderer that ended (killed, crashed, out of memory) leaves the view blank, so the page is loaded
+    // again; a few times at most, so that a page that keeps ending its renderer is not run in a loop.
+    revive_ = connect(policy_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (revived_ < revivals) {
+            ++revived_;
+            policy_->triggerAction(QWebEnginePage::Reload);
+        }
+    });
     load(url);
 }
 
@@ -101,6 +109,8 @@ private:
 
 LocalSite::~LocalSite() {
     timeout_.stop();
+    // A page going away is no renderer to bring back.
+    disconnect(revive_);
     // Without a main loop to come round (the application's end, a test) there is no later turn to wait for.
     if (thread()->loopLevel() == 0) {
         delete policy_;
