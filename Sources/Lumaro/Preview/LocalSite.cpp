@@ -1,6 +1,8 @@
 // A web view on an off-the-record profile whose page may not leave its origin or ask for anything.
 #include "Preview/LocalSite.h"
 
+#include "Preview/HeapTrim.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QWebEngineDownloadRequest>
@@ -95,7 +97,10 @@ public:
         // Qt WebEngine shuts down with the application, and no page may outlive that.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { release(); });
     }
-    ~Remains() override { release(); }
+    ~Remains() override {
+        release();
+        HeapTrim::soon();
+    }
 
 private:
     void release() {

@@ -1,6 +1,7 @@
 // The probe panel: window flags that keep focus and clicks elsewhere, the probe page and its two scripts.
 #include "SelfTest/ProbePanel.h"
 
+#include "Preview/HeapTrim.h"
 #include "Qt/ClickThrough.h"
 #include "SelfTest/CheckText.h"
 #include "Theme/TokensColors.h"
@@ -107,6 +108,7 @@ ProbePanel::~ProbePanel() {
     // The page goes before its profile.
     delete browser_;
     delete profile_;
+    HeapTrim::soon();
 }
 
 void ProbePanel::abandon(const std::string& why) {
