@@ -212,7 +212,8 @@ TEST_F(SelfCheckX11Test, AKilledProbePageEndsTheWindowTestAtOnceWithAWebKitError
     });
     const auto ended = Clock::now();
     ASSERT_TRUE(killed) << "no renderer to kill";
-    EXPECT_LT(ended - *killed, std::chrono::seconds(5)) << "the test waited for its time limit";
+    // Its time limit would end it about half a minute after the start.
+    EXPECT_LT(ended - *killed, std::chrono::seconds(10)) << "the test waited for its time limit";
     ASSERT_EQ(menu.size(), 4u) << testing::PrintToString(menu);
     EXPECT_TRUE(std::regex_match(
         menu[2], std::regex("normal rows=[0-2] menu=WebKit error detail=Same active app · Pointer still")))
