@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace lumaro;
 using lumaro::test::LocalHttpServer;
 
@@ -174,4 +176,26 @@ TEST_F(LocalSiteTest, AFirstLoadThatHangsIsStopped) {
     ASSERT_TRUE(finished.wait(loadBound));
     EXPECT_EQ(finished.first().first().toBool(), false);
     EXPECT_TRUE(server.received("/hang"));
+}
+
+TEST_F(LocalSiteTest, APageWhoseRendererIsKilledIsLoadedAgainAFewTimesAtMost) {
+    auto site = open("/start");
+    for (int kill = 1; kill <= LocalSite::revivals + 1; ++kill) {
+        SCOPED_TRACE(kill);
+        const qint64 renderer = site->page()->renderProcessPid();
+        ASSERT_GT(renderer, 0);
+        QSignalSpy loaded(site.get(), &QWebEngineView::loadFinished);
+        ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+        if (kill <= LocalSite::revivals) {
+            ASSERT_TRUE(loaded.wait(loadBound)) << "the page was not loaded again";
+            EXPECT_EQ(loaded.first().first().toBool(), true);
+            EXPECT_NE(site->page()->renderProcessPid(), renderer);
+            EXPECT_EQ(site->url(), QUrl(server.origin() + "/start"));
+        } else {
+            // A page that keeps losing its renderer is not loaded again and again.
+            QTest::qWait(refusalBound);
+            EXPECT_EQ(loaded.count(), 0);
+            EXPECT_EQ(site->page()->renderProcessPid(), 0);
+        }
+    }
 }

@@ -194,6 +194,8 @@ struct Failure {
     std::string english;
     std::string german;
     bool observed = true;
+    /// The run ends by this many virtual seconds after the start.
+    double endsBy = 35.0;
 };
 
 class PlacementFailures : public PlacementTestTest,
@@ -215,7 +217,7 @@ TEST_P(PlacementFailures, EndsWithItsTextOnce) {
     EXPECT_EQ(headline(), german ? failure.german : failure.english);
     EXPECT_EQ(ended[0].observed, failure.observed);
     EXPECT_FALSE(route.current);
-    EXPECT_LE(ended[0].at - start, 35.0);
+    EXPECT_LE(ended[0].at - start, failure.endsBy);
     // Nothing is left running that could end the test again.
     loop.runFor(60);
     EXPECT_EQ(ended.size(), 1u);
@@ -240,6 +242,9 @@ const std::vector<Failure> failures = {
          t.prepare = [](FakeProbeState& p) { p.add = ProbeAnswer::failure("TypeError"); };
      },
      std::nullopt, nullptr, "WebKit error", "WebKit-Fehler"},
+    {"WebKitErrorAtOnceWhenThePageIsLostBetweenRows", nullptr, 8.0,
+     [](PlacementTestTest& t) { t.probes.back()->failure = "The probe page's process ended."; },
+     "WebKit error", "WebKit-Fehler", true, 8.06},
     {"UnableToStartWhenThePageNeverLoads",
      [](PlacementTestTest& t) {
          t.prepare = [](FakeProbeState& p) { p.ready = {ProbeAnswer::answer(false)}; };

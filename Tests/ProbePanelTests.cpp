@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 #include <regex>
@@ -118,6 +120,24 @@ TEST_F(ProbePanelTest, AScriptInFlightWhenThePanelGoesEndsAsAFailure) {
     const auto answer = await(std::move(pending));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error, "The probe page closed.");
+}
+
+TEST_F(ProbePanelTest, APageWhoseProcessIsKilledFailsTheScriptInFlightAndEveryLaterOne) {
+    ProbePanel panel(rect, false, displays);
+    ASSERT_TRUE(loaded(panel));
+    EXPECT_EQ(panel.failure(), "");
+    const qint64 renderer = panel.browser()->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    // Sent to a process that is already gone: its answer never comes.
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    auto pending = panel.add(2);
+    const auto inFlight = await(std::move(pending));
+    ASSERT_TRUE(inFlight) << "the script in flight was never answered";
+    EXPECT_EQ(inFlight->error, "The probe page's process ended.");
+    EXPECT_EQ(panel.failure(), "The probe page's process ended.");
+    const auto later = await(panel.ready());
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(later->failed());
 }
 
 // Whether it ever becomes key is a question for a real window system (ProbePanelX11Tests).

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -42,7 +45,9 @@ protected:
     }
 
     /// Runs the application with `check` to its end (at most 90 s) and returns its standard output's lines.
-    std::vector<std::string> run(const std::string& check, std::vector<std::string> more = {}) {
+    /// `during`, when given, is called with the application's process id while it runs.
+    std::vector<std::string> run(const std::string& check, std::vector<std::string> more = {},
+                                 const std::function<void(int)>& during = {}) {
         const std::string output = (home / (check.substr(2) + ".out")).string();
         more.insert(more.begin(), check);
         AppProcess process(app, more,
@@ -56,6 +61,8 @@ protected:
         std::optional<int> status;
         while (!status && std::chrono::steady_clock::now() < deadline) {
             status = process.wait(std::chrono::milliseconds(20));
+            if (!status && during)
+                during(process.pid());
             if (editor && desktop->runningApps().frontmost() != editor->pid())
                 focusLost = true;
         }
@@ -190,6 +197,65 @@ TEST_F(SelfCheckX11Test, OverviewScansTwiceRestoresItsLastChoiceAndFallsBackWith
                   "movable=0 fallback=true partial=false",
                   "overviewSelection=true active=false secondSnapshot=1"}));
     EXPECT_FALSE(focusLost) << "another application took the focus during a check";
+}
+
+} // namespace
+
+namespace {
+
+/// The web engine's renderers below `root`: its zygotes are the application's children, and each renderer
+/// is a child of a zygote.
+std::vector<int> renderers(int root) {
+    std::map<int, std::vector<int>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        int parent = 0;
+        rest >> state >> parent;
+        children[parent].push_back(std::stoi(name));
+    }
+    std::vector<int> found;
+    for (int zygote : children[root])
+        for (int renderer : children[zygote])
+            found.push_back(renderer);
+    return found;
+}
+
+TEST_F(SelfCheckX11Test, AKilledProbePageEndsTheWindowTestAtOnceWithAWebKitError) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> seen, killed;
+    const auto menu = run("--verify-menu", {}, [&](int app) {
+        if (killed)
+            return;
+        const auto found = renderers(app);
+        if (found.empty())
+            return;
+        if (!seen)
+            seen = Clock::now();
+        // Once the page has loaded and the panel shows, between two rows.
+        if (Clock::now() - *seen < std::chrono::milliseconds(1500))
+            return;
+        for (int pid : found)
+            ::kill(pid, SIGKILL);
+        killed = Clock::now();
+    });
+    const auto ended = Clock::now();
+    ASSERT_TRUE(killed) << "no renderer to kill";
+    // Its time limit would end it about half a minute after the start.
+    EXPECT_LT(ended - *killed, std::chrono::seconds(10)) << "the test waited for its time limit";
+    ASSERT_EQ(menu.size(), 4u) << testing::PrintToString(menu);
+    EXPECT_TRUE(std::regex_match(
+        menu[2], std::regex("normal rows=[0-2] menu=WebKit error detail=Same active app · Pointer still")))
+        << menu[2];
+    EXPECT_FALSE(focusLost) << "another application took the focus during the check";
 }
 
 } // namespace

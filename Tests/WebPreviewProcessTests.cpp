@@ -1,5 +1,5 @@
-// Web previews in the built app: quick renewals leave it running, and the web engine comes and goes with
-// them.
+// Web previews in the built app: quick renewals leave it running, a killed renderer is replaced, and the web
+// engine comes and goes with them.
 #include "Support/AppProcess.h"
 #include "Support/ScreenFixture.h"
 #include "Support/SocketClient.h"
@@ -165,6 +165,33 @@ TEST_F(WebPreviewProcess, TheWebEngineComesWithTheFirstWebPreviewAndItsRenderers
             std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(ended) << "the renderer outlived the last web preview";
+}
+
+TEST_F(WebPreviewProcess, APreviewWhoseRendererIsKilledGetsANewOne) {
+    ASSERT_EQ(ask(webLine(unservedPort()))["ok"], true);
+    std::set<int> first;
+    for (int i = 0; i < 200 && first.empty(); ++i) {
+        first = grandchildren(app->pid());
+        if (first.empty())
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(first.empty()) << "no renderer process for the page";
+    // The error page of the unserved address may take a process of its own: the one that stays is killed.
+    std::this_thread::sleep_for(1s);
+    first = grandchildren(app->pid());
+    ASSERT_FALSE(first.empty());
+    for (int pid : first)
+        ::kill(pid, SIGKILL);
+    bool renewed = false;
+    for (int i = 0; i < 200 && !renewed; ++i) {
+        for (int pid : grandchildren(app->pid()))
+            renewed = renewed || !first.count(pid);
+        if (!renewed)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(renewed) << "the page was left without a renderer";
+    EXPECT_FALSE(app->wait(0ms));
+    EXPECT_EQ(ask(head + "close\"}\n")["ok"], true);
 }
 
 } // namespace

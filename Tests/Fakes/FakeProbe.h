@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lumaro::test {
@@ -30,6 +31,8 @@ struct FakeProbeState {
     bool shown = false;
     bool closed = false;
     bool destroyed = false;
+    /// What failure() tells; set to lose the page.
+    std::string failure;
     /// Called when the probe is ordered to the front.
     std::function<void()> onShow = [] {};
 };
@@ -69,6 +72,7 @@ public:
     bool ignoresMouse() const override { return state_->ignoresMouse; }
     int64_t windowNumber() const override { return state_->shown ? state_->number : 0; }
     bool key() const override { return state_->key; }
+    std::string failure() const override { return state_->failure; }
 
 private:
     std::shared_ptr<FakeProbeState> state_;

@@ -146,6 +146,31 @@ class Windows:
             self.process.wait()
 
 
+class Page(http.server.BaseHTTPRequestHandler):
+    """One small page at every path."""
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        body = b"<!doctype html><title>Bench</title><h1>Bench page</h1>"
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # a page renewed before it loaded
+
+
+def page_server():
+    """A loopback HTTP server of Page on a port of the system's choice, serving on a thread of its own."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def driver(tools, *args, timeout=120):
     out = subprocess.run([os.path.join(tools, "bench-driver"), *map(str, args)], capture_output=True,
                          text=True, timeout=timeout, check=True).stdout
@@ -331,21 +356,7 @@ class Bench:
 
     def memory(self):
         idle = rss_kb(self.app.pid) / 1024
-
-        class Page(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                body = b"<!doctype html><title>Bench</title><h1>Bench page</h1>"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server = page_server()
         try:
             url = f"http://127.0.0.1:{server.server_address[1]}/"
             driver(self.tools, "ask", self.app_socket, self.echo_socket,
@@ -372,6 +383,46 @@ class Bench:
                  f"0: they end (while shown {shown:.0f} MB)", lambda v, r: v == 0)
         self.row("web-engine zygotes kept until quit", kept, max(shown, 0.001), "MB", "(kept by the engine)",
                  lambda v, r: True)
+        self.renewals(RENEWALS)
+
+    def renewals(self, count):
+        """The app's RSS once a preview renewed `count` times between two loopback pages (one session) has
+        closed, against its RSS once the first preview closed: what renewals keep past the loaded engine."""
+        servers = [page_server(), page_server()]
+        urls = [f"http://127.0.0.1:{s.server_address[1]}/" for s in servers]
+        try:
+            self.ask(request("web", title="Bench", content=urls[0]))
+            time.sleep(4)
+            self.ask(request("close"))
+            time.sleep(10)
+            first = rss_kb(self.app.pid) / 1024
+            for i in range(count):
+                reply = self.ask(request("web", title="Bench", content=urls[i % 2]))
+                if not reply.get("ok"):
+                    sys.exit(f"bench: renewal {i} refused: {reply}")
+            time.sleep(2)
+            self.ask(request("close"))
+            time.sleep(10)
+        finally:
+            for s in servers:
+                s.shutdown()
+        after = rss_kb(self.app.pid) / 1024
+        self.row(f"app RSS growth after {count} web-preview renewals closed", after - first, 5, "MB",
+                 f"<= 5 MB (floor = goal; first closed at {first:.0f} MB)", lambda v, r: v <= 5)
+
+    def ask(self, line):
+        """One request on the app's socket; its reply as a dictionary."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.settimeout(30)
+            peer.connect(self.app_socket)
+            peer.sendall(line.encode() + b"\n")
+            reply = b""
+            while not reply.endswith(b"\n"):
+                data = peer.recv(65536)
+                if not data:
+                    break
+                reply += data
+        return json.loads(reply) if reply.strip() else {}
 
     def chromium_start(self):
         """Seconds from starting Debian's Chromium with a staged browser's switches (the sandbox off only for
@@ -481,6 +532,9 @@ class Bench:
 
 
 GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "memory", "playwright")
+
+# Web-preview renewals of the memory group's renewal row.
+RENEWALS = 10000
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6

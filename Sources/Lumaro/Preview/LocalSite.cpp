@@ -1,6 +1,8 @@
 // A web view on an off-the-record profile whose page may not leave its origin or ask for anything.
 #include "Preview/LocalSite.h"
 
+#include "Preview/HeapTrim.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QWebEngineDownloadRequest>
@@ -76,6 +78,14 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     connect(&timeout_, &QTimer::timeout, this, [this] { stop(); });
     connect(policy_, &QWebEnginePage::loadFinished, &timeout_, &QTimer::stop);
     timeout_.start();
+    // A renderer that ended (killed, crashed, out of memory) leaves the view blank, so the page is loaded
+    // again; a few times at most, so that a page that keeps ending its renderer is not run in a loop.
+    revive_ = connect(policy_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (revived_ < revivals) {
+            ++revived_;
+            policy_->triggerAction(QWebEnginePage::Reload);
+        }
+    });
     load(url);
 }
 
@@ -87,7 +97,10 @@ public:
         // Qt WebEngine shuts down with the application, and no page may outlive that.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { release(); });
     }
-    ~Remains() override { release(); }
+    ~Remains() override {
+        release();
+        HeapTrim::soon();
+    }
 
 private:
     void release() {
@@ -101,6 +114,8 @@ private:
 
 LocalSite::~LocalSite() {
     timeout_.stop();
+    // A page going away is no renderer to bring back.
+    disconnect(revive_);
     // Without a main loop to come round (the application's end, a test) there is no later turn to wait for.
     if (thread()->loopLevel() == 0) {
         delete policy_;

@@ -48,6 +48,8 @@ public:
 
     /// How long the first load may take before it is stopped.
     static constexpr std::chrono::seconds loadTimeout{60};
+    /// How often a page whose renderer process ended is loaded again before the view leaves it blank.
+    static constexpr int revivals = 3;
     /// How long a page outlives its view, stopped and hidden, before it is destroyed.
     static constexpr std::chrono::milliseconds settleTime{50};
 
@@ -69,6 +71,8 @@ private:
     QWebEngineProfile* profile_;
     Policy* policy_;
     QTimer timeout_;
+    int revived_ = 0;
+    QMetaObject::Connection revive_;
 };
 
 } // namespace lumaro

@@ -4,6 +4,7 @@
 #include "Qt/WebEngineSetup.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace lumaro {
 namespace {
 
 constexpr const char* moduleName = "libLumaroWeb.so";
+/// The allocator's heaps once the web engine runs.
+constexpr int heaps = 2;
 using OpenSite = QWidget* (*)(const QUrl&, QWidget*);
 using OpenProbe = Probe* (*)(const Rect&, bool, const DisplaySource&, const WindowServer*);
 
@@ -34,6 +37,9 @@ void* entry(const char* name) {
         dlclose(handle);
         return found;
     }
+    // The engine's dozens of threads would each take a heap of their own, and every preview would leave
+    // free pages spread over all of them; two heaps keep what previews free where it can be given back.
+    mallopt(M_ARENA_MAX, heaps);
     WebEngineSetup::beforeFirstView();
     const std::string path = modulePath();
     // This reference is never given back: the module stays for the life of the process.

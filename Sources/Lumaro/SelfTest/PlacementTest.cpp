@@ -202,6 +202,11 @@ void PlacementTest::inspect(const Route::Ticket& ticket) {
         fail(ticket, "Display changed", "Bildschirm geändert");
         return;
     }
+    // A page whose process ended shows nothing and answers nothing: the test ends now, not at its limit.
+    if (!panel_->failure().empty()) {
+        fail(ticket, "WebKit error", "WebKit-Fehler");
+        return;
+    }
     observation_->sample(*panel_, ticket.display);
     if (observation_->wrongDisplay || observation_->panelKey || observation_->appActivated)
         fail(ticket, "Unexpected position or activation", "Position oder Aktivierung abweichend");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace lumaro {
 
@@ -39,6 +40,9 @@ public:
     virtual int64_t windowNumber() const = 0;
     /// The panel is the key window (has the keyboard focus).
     virtual bool key() const = 0;
+    /// Why the page can no longer answer (its process ended); empty while it can. A lost page fails the
+    /// script in flight and every later one at once.
+    virtual std::string failure() const { return {}; }
 
 protected:
     /// Destroys the probe, at once or soon.

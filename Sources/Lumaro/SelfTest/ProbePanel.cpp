@@ -1,6 +1,7 @@
 // The probe panel: window flags that keep focus and clicks elsewhere, the probe page and its two scripts.
 #include "SelfTest/ProbePanel.h"
 
+#include "Preview/HeapTrim.h"
 #include "Qt/ClickThrough.h"
 #include "SelfTest/CheckText.h"
 #include "Theme/TokensColors.h"
@@ -98,21 +99,34 @@ ProbePanel::ProbePanel(const Rect& rect, bool german, const DisplaySource& displ
 
     connect(web, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     connect(web, &QWebEnginePage::loadFinished, this, [this] { loading_ = false; });
+    connect(web, &QWebEnginePage::renderProcessTerminated, this, [this] { lost(); });
     browser_->setHtml(QString::fromStdString(page(german)), QUrl());
 }
 
 ProbePanel::~ProbePanel() {
-    for (const auto& p : pending_)
-        if (!p->done) {
-            p->error = "The probe page closed.";
-            p->complete();
-        }
+    abandon("The probe page closed.");
     // The page goes before its profile.
     delete browser_;
     delete profile_;
+    HeapTrim::soon();
+}
+
+void ProbePanel::abandon(const std::string& why) {
+    for (const auto& p : pending_)
+        if (!p->done) {
+            p->error = why;
+            p->complete();
+        }
+}
+
+void ProbePanel::lost() {
+    failure_ = "The probe page's process ended.";
+    abandon(failure_);
 }
 
 QCoro::Task<ProbeAnswer> ProbePanel::ready() {
+    if (!failure_.empty())
+        co_return ProbeAnswer::failure(failure_);
     if (loading_)
         co_return ProbeAnswer::answer(false);
     auto counted = evaluate("document.querySelectorAll('.row').length", eightRows, 0);
@@ -126,6 +140,8 @@ QCoro::Task<ProbeAnswer> ProbePanel::add(int n) {
 
 QCoro::Task<ProbeAnswer> ProbePanel::evaluate(std::string script, bool (*accept)(const QVariant&, int),
                                               int n) {
+    if (!failure_.empty())
+        co_return ProbeAnswer::failure(failure_);
     std::erase_if(pending_, [](const std::shared_ptr<Pending>& p) { return p->done; });
     auto pending = std::make_shared<Pending>();
     pending_.push_back(pending);

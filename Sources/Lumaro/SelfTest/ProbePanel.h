@@ -37,6 +37,7 @@ public:
     bool ignoresMouse() const override;
     int64_t windowNumber() const override;
     bool key() const override;
+    std::string failure() const override { return failure_; }
 
     /// The page's web view, for the tear-down and for tests.
     QWebEngineView* browser() const { return browser_; }
@@ -58,12 +59,17 @@ private:
     struct Pending;
     /// Evaluates `script` wrapped so that a thrown error is told apart from a value.
     QCoro::Task<ProbeAnswer> evaluate(std::string script, bool (*accept)(const QVariant&, int), int n);
+    /// Completes every script in flight with the failure `why`.
+    void abandon(const std::string& why);
+    /// The page's process ended: the scripts in flight will never be answered.
+    void lost();
 
     const DisplaySource& displays_;
     const WindowServer* server_;
     QWebEngineProfile* profile_;
     QWebEngineView* browser_;
     bool loading_ = true;
+    std::string failure_;
     std::vector<std::shared_ptr<Pending>> pending_;
 };
 
