@@ -54,31 +54,57 @@ TEST(BrowserChannel, EventsAndResponsesToOtherIdsAreSkipped) {
     EXPECT_FALSE(QCoro::waitFor(channel.verify(4242)));
 }
 
-struct ProcessCase {
+struct ListCase {
     const char* name;
-    json processInfo;
+    /// The request whose answer the row replaces, and the field of its result that carries the list.
+    const char* method;
+    const char* field;
+    json list;
     bool passes;
+    Verdict verdict;
+    /// A failed process check sends nothing more.
+    std::size_t frames;
 };
 
-TEST(BrowserChannel, OnlyTheFirstBrowserEntryOfTheProcessListCounts) {
-    const std::vector<ProcessCase> cases = {
-        {"own pid", json::array({{{"type", "renderer"}, {"id", 1}}, {{"type", "browser"}, {"id", 4242}}}),
-         true},
-        {"first browser entry is another process",
-         json::array({{{"type", "browser"}, {"id", 77}}, {{"type", "browser"}, {"id", 4242}}}), false},
-        {"id as text", json::array({{{"type", "browser"}, {"id", "4242"}}}), false},
-        {"no browser entry", json::array({{{"type", "renderer"}, {"id", 4242}}}), false},
-        {"not a list", json::object(), false},
-        {"missing", nullptr, false},
+TEST(BrowserChannel, VerifyAcceptsOnlyItsOwnBrowserProcessWithoutAnyPage) {
+    constexpr const char* process = "SystemInfo.getProcessInfo";
+    constexpr const char* targets = "Target.getTargets";
+    constexpr Verdict fileVerdict = Verdict::noPermissionsToReadFile;
+    constexpr Verdict serverVerdict = Verdict::badServerResponse;
+    const std::vector<ListCase> cases = {
+        // Only the first browser entry of the process list counts.
+        {"own pid", process, "processInfo",
+         json::array({{{"type", "renderer"}, {"id", 1}}, {{"type", "browser"}, {"id", 4242}}}), true,
+         fileVerdict, 2},
+        {"first browser entry is another process", process, "processInfo",
+         json::array({{{"type", "browser"}, {"id", 77}}, {{"type", "browser"}, {"id", 4242}}}), false,
+         fileVerdict, 1},
+        {"pid as text", process, "processInfo", json::array({{{"type", "browser"}, {"id", "4242"}}}), false,
+         fileVerdict, 1},
+        {"no browser entry", process, "processInfo", json::array({{{"type", "renderer"}, {"id", 4242}}}),
+         false, fileVerdict, 1},
+        {"process list not a list", process, "processInfo", json::object(), false, fileVerdict, 1},
+        {"process list missing", process, "processInfo", nullptr, false, fileVerdict, 1},
+        // A browser that already has a page is refused.
+        {"no targets", targets, "targetInfos", json::array(), true, serverVerdict, 2},
+        {"no pages", targets, "targetInfos",
+         json::array({{{"type", "browser"}}, {{"type", "service_worker"}}, {{"targetId", "x"}}}), true,
+         serverVerdict, 2},
+        {"one page", targets, "targetInfos", json::array({{{"type", "browser"}}, {{"type", "page"}}}), false,
+         serverVerdict, 2},
+        {"targets not objects", targets, "targetInfos", json::array({"page"}), false, serverVerdict, 2},
+        {"targets not a list", targets, "targetInfos", json::object({{"type", "page"}}), false, serverVerdict,
+         2},
+        {"targets missing", targets, "targetInfos", nullptr, false, serverVerdict, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDevTools browser;
         browser.answer = [&](QWebSocket& socket, const json& request) {
-            if (request["method"] == "SystemInfo.getProcessInfo") {
+            if (request["method"] == c.method) {
                 json result = json::object();
-                if (!c.processInfo.is_null())
-                    result["processInfo"] = c.processInfo;
+                if (!c.list.is_null())
+                    result[c.field] = c.list;
                 FakeDevTools::send(socket, {{"id", request["id"]}, {"result", result}});
             } else {
                 browser.answerAsBrowser(socket, request);
@@ -88,48 +114,9 @@ TEST(BrowserChannel, OnlyTheFirstBrowserEntryOfTheProcessListCounts) {
         const auto error = QCoro::waitFor(channel.verify(4242));
         EXPECT_EQ(!error, c.passes);
         if (error) {
-            EXPECT_EQ(error->verdict, Verdict::noPermissionsToReadFile);
+            EXPECT_EQ(error->verdict, c.verdict);
         }
-        // A failed process check sends nothing more.
-        EXPECT_EQ(browser.frames.size(), c.passes ? 2u : 1u);
-    }
-}
-
-struct TargetsCase {
-    const char* name;
-    json targets;
-    bool passes;
-};
-
-TEST(BrowserChannel, ABrowserThatAlreadyHasAPageIsRefused) {
-    const std::vector<TargetsCase> cases = {
-        {"empty", json::array(), true},
-        {"no pages", json::array({{{"type", "browser"}}, {{"type", "service_worker"}}, {{"targetId", "x"}}}),
-         true},
-        {"one page", json::array({{{"type", "browser"}}, {{"type", "page"}}}), false},
-        {"not objects", json::array({"page"}), false},
-        {"not a list", json::object({{"type", "page"}}), false},
-        {"missing", nullptr, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeDevTools browser;
-        browser.answer = [&](QWebSocket& socket, const json& request) {
-            if (request["method"] == "Target.getTargets") {
-                json result = json::object();
-                if (!c.targets.is_null())
-                    result["targetInfos"] = c.targets;
-                FakeDevTools::send(socket, {{"id", request["id"]}, {"result", result}});
-            } else {
-                browser.answerAsBrowser(socket, request);
-            }
-        };
-        BrowserChannel channel(browser.endpoint());
-        const auto error = QCoro::waitFor(channel.verify(4242));
-        EXPECT_EQ(!error, c.passes);
-        if (error) {
-            EXPECT_EQ(error->verdict, Verdict::badServerResponse);
-        }
+        EXPECT_EQ(browser.frames.size(), c.frames);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Support/ControllerLaunch.h"
 #include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreenDesktop.h"
 #include "Support/TwoScreens.h"
 
 #include <QCoreApplication>
@@ -35,16 +36,10 @@ namespace {
 constexpr int32_t emulator = 4194305;
 const Rect start{100, 100, 400, 300};
 
-class ControllerRoutingTest : public testing::Test {
+class ControllerRoutingTest : public testing::Test, protected test::TwoScreenDesktop {
 protected:
     void SetUp() override {
-        trust.all();
-        RunningApp app;
-        app.pid = emulator;
-        app.name = "emulator";
-        app.executable = "/opt/sdk/emulator/emulator";
-        app.regular = true;
-        desktop.addApp(app);
+        app(emulator, "emulator", "/opt/sdk/emulator/emulator");
         // The user's own work: a window list is never empty.
         desktop.add({.pid = 6, .number = 100, .frame = {0, 0, 1000, 800}});
     }
@@ -55,13 +50,8 @@ protected:
 
     Rect frame(int64_t number) const { return desktop.find(number)->frame; }
 
-    TempDir home;
     ScopedEnv homeEnv{"HOME", home.path().string()};
-    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
     ScopedEnv language{"LANGUAGE", "en_GB"};
-    FakeDisplaySource displays{{builtin(), external()}};
-    FakeDesktop desktop;
-    test::ThreadSafeTrust trust;
 };
 
 TEST_F(ControllerRoutingTest, ANewTestAppWindowGoesToTheRestoredDisplay) {

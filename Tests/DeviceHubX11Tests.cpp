@@ -31,8 +31,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LiveDesktopTest::SetUp());
         // The hub: a copy of the test window program inside a bundle that declares the hub's identifier.
         const auto contents = hub / "Contents";
-        std::filesystem::create_directories(contents / "MacOS");
-        std::filesystem::copy_file(LUMARO_TESTWINDOW, contents / "MacOS/DeviceHub");
+        copyTestWindow(contents / "MacOS/DeviceHub");
         test::writeText(contents / "Info.plist",
                         R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -48,9 +47,9 @@ protected:
         native->target = [] { return std::optional<Rect>(ai.area); };
         native->watch->destination = [] { return std::optional<WatchDestination>(ai); };
         // The user's own work has the focus.
-        notes.emplace(std::vector<std::string>{"--title", "Notes", "--at", "50,50"});
-        notes->command("activate " + std::to_string(notes->window()));
-        ASSERT_TRUE(waitFor([&] { return x11->runningApps().frontmost() == notes->pid(); }, 3));
+        openUserWindow();
+        user->command("activate " + std::to_string(user->window()));
+        ASSERT_TRUE(waitFor([&] { return x11->runningApps().frontmost() == user->pid(); }, 3));
     }
 
     void TearDown() override {
@@ -75,14 +74,12 @@ protected:
         into = co_await std::move(task);
     }
 
-    test::TempDir folder;
     const std::filesystem::path hub = folder / "Xcode.app/Contents/Applications/DeviceHub.app";
     PlistBundleReader bundles;
     BundleRegistry applications{std::make_shared<PlistBundleReader>()};
     PosixAppLauncher launcher{bundles};
     PosixProcessRunner runner;
     std::optional<NativeWindows> native;
-    std::optional<TestWindowProcess> notes;
 };
 
 TEST_F(DeviceHubX11Test, TheHubsFirstWindowIsPlacedOnTheAIDisplayAndASecondStartIsRefused) {
@@ -105,7 +102,7 @@ TEST_F(DeviceHubX11Test, TheHubsFirstWindowIsPlacedOnTheAIDisplayAndASecondStart
     EXPECT_TRUE(ai.area.contains(window->frame));
     EXPECT_EQ(native->watch->managedMain(), window->key) << "never routed by the watcher afterwards";
     EXPECT_EQ(native->watch->placed(), 1);
-    EXPECT_EQ(x11->runningApps().frontmost(), notes->pid()) << "the focus stayed with the user's window";
+    EXPECT_EQ(x11->runningApps().frontmost(), user->pid()) << "the focus stayed with the user's window";
 
     EXPECT_EQ(native->status({}, getpid(), false)["deviceHubReady"], false);
     EXPECT_EQ(open(), (json{{"ok", false},

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <new>
 #include <unistd.h>
 
 using namespace lumaro;
@@ -94,11 +98,18 @@ TEST_F(SetupModelBetaTest, LaterRunsKeepThePreviousStatesVisibleUntilTheyFinish)
 }
 
 TEST_F(SetupModelBetaTest, AModelGoneBeforeItsRunEndsIsNeverTouched) {
-    auto gone = std::make_unique<SetupModelBeta>(loop, [this] { return cli.registration(); });
+    // The model lives in storage of the test's own, so its memory can be watched after it is gone.
+    alignas(SetupModelBeta) std::array<std::byte, sizeof(SetupModelBeta)> storage{};
+    auto* gone = new (storage.data()) SetupModelBeta(loop, [this] { return cli.registration(); });
     gone->configure({}, true);
-    gone.reset(); // waits for the worker; its result is dropped
+    gone->~SetupModelBeta(); // waits for the worker; its result is dropped
+    ASSERT_EQ(loop.posted(), 1u) << "the run's result waits for the loop";
+    constexpr std::byte scrap{0x5a};
+    storage.fill(scrap);
     loop.runFor(1);
-    SUCCEED();
+    EXPECT_EQ(loop.posted(), 0u);
+    EXPECT_TRUE(std::ranges::all_of(storage, [](std::byte b) { return b == scrap; }))
+        << "the dropped result wrote into the gone model";
 }
 
 TEST_F(SetupModelBetaTest, GoingAwayDuringAHangingCliEndsItAtOnce) {

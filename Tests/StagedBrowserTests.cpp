@@ -8,6 +8,7 @@
 #include "Posix/PathWatch.h"
 #include "Posix/ProcessInfo.h"
 #include "Posix/WatchedFact.h"
+#include "Support/LeasedReply.h"
 #include "Support/PrivateGroup.h"
 #include "Support/ScriptFile.h"
 #include "Support/TestSupport.h"
@@ -36,6 +37,7 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 using test::FakeDevTools;
+using test::modeOf;
 using test::ScopedEnv;
 using test::TempDir;
 namespace fs = std::filesystem;
@@ -70,12 +72,6 @@ std::string failure(const StagedBrowser::Outcome& outcome) {
     if (const auto* e = std::get_if<StagedBrowser::Error>(&outcome))
         return "error: " + e->detail;
     return "success: " + std::get<std::string>(outcome);
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 class StagedBrowserTest : public ::testing::Test {
@@ -168,15 +164,7 @@ TEST_F(StagedBrowserTest, APlaywrightStartLeasesTheBrowserAndWritesTheConnection
     ASSERT_EQ(profiles().size(), 1u);
     const fs::path profile = profiles().front();
     const fs::path file = profile / "connection.json";
-    EXPECT_EQ(reply, json({{"ok", true},
-                           {"mode", "live"},
-                           {"browserMode", "staged"},
-                           {"result", "bounds-verified"},
-                           {"focusChangedAtStart", false},
-                           {"native", "playwright"},
-                           {"connectionFile", file.string()}}));
-    EXPECT_EQ(modeOf(profile), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_TRUE(test::leasedReply(reply, profile));
     EXPECT_EQ(text(file),
               json({{"endpointURL", devtools.endpoint()}, {"targetId", "TARGET-1"}, {"pid", *pid}}).dump());
     EXPECT_TRUE(staged->active(owner));

@@ -6,6 +6,7 @@
 #include "ServerWindow.h"
 #include "Support/ChromeInstall.h"
 #include "Support/EventLoop.h"
+#include "Support/LeasedReply.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
@@ -42,12 +43,6 @@ const Rect target = aiDisplay.inset(12);
 bool alive(int32_t pid) {
     const auto info = ProcessInfo::read(pid);
     return info && !info->zombie;
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 std::string describe(const StagedBrowser::Outcome& outcome) {
@@ -163,15 +158,7 @@ TEST_F(StagedBrowserX11Test, PlaywrightDrivesTheOnePageOfAWindowOnTheAIDisplayTh
     ASSERT_EQ(profiles().size(), 1u);
     const fs::path profile = profiles().front();
     const fs::path file = profile / "connection.json";
-    EXPECT_EQ(reply, json({{"ok", true},
-                           {"mode", "live"},
-                           {"browserMode", "staged"},
-                           {"result", "bounds-verified"},
-                           {"focusChangedAtStart", false},
-                           {"native", "playwright"},
-                           {"connectionFile", file.string()}}));
-    EXPECT_EQ(modeOf(profile), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_TRUE(test::leasedReply(reply, profile));
     std::ifstream in(file);
     const json connection = json::parse(in, nullptr, false);
     ASSERT_TRUE(connection.is_object());

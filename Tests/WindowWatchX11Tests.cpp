@@ -30,10 +30,9 @@ protected:
             return ai;
         };
         // A copy under an emulator folder is recognised as the Android emulator by its path.
-        std::filesystem::create_directories(folder / "sdk" / "emulator");
-        std::filesystem::copy_file(LUMARO_TESTWINDOW, emulatorProgram);
+        copyTestWindow(emulatorProgram);
         // The user's own work is always on the desktop.
-        background.emplace(std::vector<std::string>{"--title", "Notes", "--at", "50,50"});
+        openUserWindow();
     }
 
     void TearDown() override { watch.reset(); }
@@ -57,11 +56,9 @@ protected:
         EXPECT_EQ(watch->placed(), 0);
     }
 
-    test::TempDir folder;
     const std::string emulatorProgram = (folder / "sdk/emulator/emulator").string();
     std::unique_ptr<WindowWatch> watch;
     bool paused = false;
-    std::optional<TestWindowProcess> background;
 };
 
 TEST_F(WindowWatchX11Test, ANewEmulatorWindowMovesCentredAtItsOwnSizeOntoTheAIDisplay) {

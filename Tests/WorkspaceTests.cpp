@@ -8,6 +8,7 @@
 #include "Qt/QtMainLoop.h"
 #include "Support/EventLoop.h"
 #include "Support/TestSupport.h"
+#include "Support/TwoScreenDesktop.h"
 #include "Support/TwoScreens.h"
 
 #include <QAccessible>
@@ -37,24 +38,14 @@ using lumaro::test::TempDir;
 
 namespace {
 
-class WorkspaceTest : public testing::Test {
+class WorkspaceTest : public testing::Test, protected test::TwoScreenDesktop {
 protected:
     void SetUp() override {
-        trust.all();
         app(6, "Editor");
         app(7, "Terminal");
         desktop.add({.pid = 6, .number = 100, .frame = {100, 100, 600, 400}, .title = "Notes"});
         desktop.add({.pid = 7, .number = 200, .frame = {1700, 100, 800, 600}, .title = ""});
         desktop.add({.pid = 7, .number = 300, .frame = {5000, 100, 300, 200}, .title = "Far away"});
-    }
-
-    void app(int32_t pid, std::string name) {
-        RunningApp a;
-        a.pid = pid;
-        a.name = std::move(name);
-        a.executable = "/usr/bin/app";
-        a.regular = true;
-        desktop.addApp(std::move(a));
     }
 
     std::unique_ptr<Workspace> open(std::vector<std::string> arguments = {"Lumaro"}) {
@@ -78,11 +69,6 @@ protected:
         return label ? label->text() : QString("<none>");
     }
 
-    TempDir home;
-    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
-    FakeDisplaySource displays{{builtin(), external()}};
-    FakeDesktop desktop;
-    test::ThreadSafeTrust trust;
     DesktopServices services{desktop, desktop, desktop, trust, trust, {"Lumaro"}};
     QtMainLoop loop;
 };

@@ -68,6 +68,12 @@ public:
         runUntil([] { return false; }, seconds);
     }
 
+    /// How many posted jobs wait for the loop.
+    std::size_t posted() {
+        std::lock_guard lock(mutex_);
+        return posted_.size();
+    }
+
 private:
     void runPosted() {
         for (;;) {

@@ -1,10 +1,12 @@
-// A test on the real X desktop of DISPLAY: the Qt application, the desktop and the services on it.
+// A test on the real X desktop of DISPLAY: the Qt application, the desktop, the services on it and the user.
 #pragma once
 
 #include "Inventory/DesktopServices.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
 #include "Qt/QtMainLoop.h"
+#include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
 #include "WatchDestination.h"
 #include "X11/X11Desktop.h"
 
@@ -13,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lumaro::test {
 
@@ -34,6 +39,15 @@ protected:
             x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
     }
 
+    /// The user's own work: a window at the top left of the first monitor.
+    void openUserWindow() { user.emplace(std::vector<std::string>{"--title", "Notes", "--at", "50,50"}); }
+
+    /// A copy of the test window program at `path`, which then passes for the program found there.
+    static void copyTestWindow(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::copy_file(LUMARO_TESTWINDOW, path);
+    }
+
     int argc = 1;
     char name[20] = "LiveDesktopTests";
     char* argv[2] = {name, nullptr};
@@ -43,6 +57,9 @@ protected:
     LinuxSystemVersion version;
     QtMainLoop loop;
     std::optional<DesktopServices> services;
+    /// A scratch folder of the test's own.
+    TempDir folder;
+    std::optional<TestWindowProcess> user;
 };
 
 } // namespace lumaro::test

@@ -449,6 +449,34 @@ struct Start {
     }
 };
 
+/// Launches the browser in `folder` for `launch`; nothing when it could not be started.
+Browser launchBrowser(const std::filesystem::path& folder, const BrowserStart& launch,
+                      const std::optional<BrowserOwner>& owner) {
+    auto arguments = launch.arguments();
+    // Chromium's sandbox refuses to run as root.
+    if (::geteuid() == 0)
+        arguments.emplace_back("--no-sandbox");
+    std::optional<double> peerStarted;
+    if (owner)
+        if (const auto peer = ProcessInfo::read(owner->peer))
+            peerStarted = peer->started;
+    int launchError = 0;
+    // A browser for a session ends with the app however the app ends; open_chrome's outlives it. Started
+    // here, on the main thread, which lives as long as the app.
+    auto process =
+        ChildProcess::launch(folder / "chrome", arguments, launchError,
+                             owner ? ChildProcess::Lifetime::endsWithUs : ChildProcess::Lifetime::outlivesUs);
+    if (!process)
+        return nullptr;
+
+    auto browser = std::make_shared<Launched>();
+    browser->process = std::move(process);
+    browser->profile = launch.profile;
+    browser->owner = owner;
+    browser->peerStarted = peerStarted;
+    return browser;
+}
+
 } // namespace
 
 StagedBrowser::StagedBrowser(RunningApps& apps, const WindowServer& windows)
@@ -530,30 +558,11 @@ StagedBrowser::start(NativeFrame frame, std::string site, std::optional<BrowserO
     const auto profile = std::get<std::filesystem::path>(made);
 
     BrowserStart launch{frame, profile, site};
-    auto arguments = launch.arguments();
-    // Chromium's sandbox refuses to run as root.
-    if (::geteuid() == 0)
-        arguments.emplace_back("--no-sandbox");
-    std::optional<double> peerStarted;
-    if (owner)
-        if (const auto peer = ProcessInfo::read(owner->peer))
-            peerStarted = peer->started;
-    int launchError = 0;
-    // A browser for a session ends with the app however the app ends; open_chrome's outlives it. Started
-    // here, on the main thread, which lives as long as the app.
-    auto process =
-        ChildProcess::launch(*folder / "chrome", arguments, launchError,
-                             owner ? ChildProcess::Lifetime::endsWithUs : ChildProcess::Lifetime::outlivesUs);
-    if (!process) {
+    auto browser = launchBrowser(*folder, launch, owner);
+    if (!browser) {
         removeFolder(profile);
         co_return Failure{"Could not launch Chrome for Testing."};
     }
-
-    auto browser = std::make_shared<Launched>();
-    browser->process = std::move(process);
-    browser->profile = profile;
-    browser->owner = owner;
-    browser->peerStarted = peerStarted;
     // Our own child, so it is ours to end: one that is not the expected build is ended and its folder
     // removed by its monitor, not left running.
     const auto executable = ProcessInfo::read(browser->process->pid());

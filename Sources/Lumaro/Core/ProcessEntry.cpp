@@ -94,6 +94,75 @@ std::optional<int> claimInstance(const Switches& switches, std::optional<Instanc
     return std::nullopt;
 }
 
+/// The arguments Qt starts with: ours and those of the chosen platform; nothing when none can be used.
+std::optional<std::vector<std::string>> qtArguments(const std::vector<std::string>& given, bool offscreen) {
+    // A screen file puts Qt on its offscreen platform with the file's screens.
+    std::string error;
+    const auto screenFile = ScreenFile::platformArguments(error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return std::nullopt;
+    }
+    const auto platform = PlatformChoice::choose(
+        PlatformChoice::current(given, screenFile, offscreen),
+        [](const std::string& display) { return X11Connection::open(display) != nullptr; });
+    if (platform.failure) {
+        std::fprintf(stderr, "%s\n", platform.failure->c_str());
+        SystemLog::error(*platform.failure);
+        return std::nullopt;
+    }
+    std::vector<std::string> strings = given;
+    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.arguments.begin(),
+                   platform.arguments.end());
+    return strings;
+}
+
+/// Runs the menu-bar application until it quits.
+int serve(QApplication& app, const std::vector<std::string>& given, const Switches& switches,
+          std::optional<InstanceLock> lock, std::unique_ptr<ReopenChannel>& reopen,
+          TerminationSignals* termination) {
+    const auto source = QtDisplaySource::fromEnvironment();
+    // Without an X server there are no windows of other applications to route.
+    const LinuxAccessTrust trust;
+    const LinuxSystemVersion version;
+    const auto x11 = X11Desktop::open();
+    // A connector started without a display (codex passes few variables) starts us with the ones that worked.
+    if (x11 && lock && !switches.bridgeCheck)
+        DisplayEnvironment::current().record(HomeFolder::support());
+    std::optional<DesktopServices> desktop;
+    if (x11)
+        desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
+                                        version, given, &x11->pointer()});
+    Controller controller(given, *source, std::move(lock), trust, version, std::move(desktop));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
+                     [&controller] { controller.applicationWillTerminate(); });
+
+    std::unique_ptr<QSocketNotifier> quitting;
+    if (termination) {
+        quitting = std::make_unique<QSocketNotifier>(termination->descriptor(), QSocketNotifier::Read);
+        QObject::connect(quitting.get(), &QSocketNotifier::activated, &app, [termination] {
+            if (termination->take() != 0)
+                QCoreApplication::quit();
+        });
+    }
+    std::unique_ptr<QSocketNotifier> reopening;
+    if (reopen) {
+        reopening = std::make_unique<QSocketNotifier>(reopen->descriptor(), QSocketNotifier::Read);
+        QObject::connect(reopening.get(), &QSocketNotifier::activated, &controller, [&reopen, &controller] {
+            if (reopen->accept())
+                controller.applicationShouldHandleReopen();
+        });
+    }
+
+    controller.applicationDidFinishLaunching();
+    const int status = app.exec();
+    // The reopen socket goes while the controller still holds the instance lock, so it can never remove
+    // a socket that a newer instance has bound.
+    reopening.reset();
+    reopen.reset();
+    return status;
+}
+
 } // namespace
 
 int runLumaro(int argc, char** argv) {
@@ -104,25 +173,11 @@ int runLumaro(int argc, char** argv) {
     // Before any thread exists, so that every thread shares the handlers.
     const auto termination = TerminationSignals::install();
 
-    // A screen file puts Qt on its offscreen platform with the file's screens.
-    std::string error;
-    const auto screenFile = ScreenFile::platformArguments(error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     const char* design = std::getenv("LUMARO_DESIGN");
-    const auto platform = PlatformChoice::choose(
-        PlatformChoice::current(given, screenFile, design || switches.verifyAccess),
-        [](const std::string& display) { return X11Connection::open(display) != nullptr; });
-    if (platform.failure) {
-        std::fprintf(stderr, "%s\n", platform.failure->c_str());
-        SystemLog::error(*platform.failure);
+    auto arguments = qtArguments(given, design || switches.verifyAccess);
+    if (!arguments)
         return 1;
-    }
-    std::vector<std::string> strings = given;
-    strings.insert(strings.begin() + (strings.empty() ? 0 : 1), platform.arguments.begin(),
-                   platform.arguments.end());
+    std::vector<std::string>& strings = *arguments;
     std::vector<char*> pointers;
     for (std::string& s : strings)
         pointers.push_back(s.data());
@@ -157,46 +212,7 @@ int runLumaro(int argc, char** argv) {
         return 1;
     }
 
-    const auto source = QtDisplaySource::fromEnvironment();
-    // Without an X server there are no windows of other applications to route.
-    const LinuxAccessTrust trust;
-    const LinuxSystemVersion version;
-    const auto x11 = X11Desktop::open();
-    // A connector started without a display (codex passes few variables) starts us with the ones that worked.
-    if (x11 && lock && !switches.bridgeCheck)
-        DisplayEnvironment::current().record(HomeFolder::support());
-    std::optional<DesktopServices> desktop;
-    if (x11)
-        desktop.emplace(DesktopServices{x11->windowServer(), x11->accessibility(), x11->runningApps(), trust,
-                                        version, given, &x11->pointer()});
-    Controller controller(given, *source, std::move(lock), trust, version, std::move(desktop));
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
-                     [&controller] { controller.applicationWillTerminate(); });
-
-    std::unique_ptr<QSocketNotifier> quitting;
-    if (termination) {
-        quitting = std::make_unique<QSocketNotifier>(termination->descriptor(), QSocketNotifier::Read);
-        QObject::connect(quitting.get(), &QSocketNotifier::activated, &app, [&termination] {
-            if (termination->take() != 0)
-                QCoreApplication::quit();
-        });
-    }
-    std::unique_ptr<QSocketNotifier> reopening;
-    if (reopen) {
-        reopening = std::make_unique<QSocketNotifier>(reopen->descriptor(), QSocketNotifier::Read);
-        QObject::connect(reopening.get(), &QSocketNotifier::activated, &controller, [&reopen, &controller] {
-            if (reopen->accept())
-                controller.applicationShouldHandleReopen();
-        });
-    }
-
-    controller.applicationDidFinishLaunching();
-    const int status = app.exec();
-    // The reopen socket goes while the controller still holds the instance lock, so it can never remove
-    // a socket that a newer instance has bound.
-    reopening.reset();
-    reopen.reset();
-    return status;
+    return serve(app, given, switches, std::move(lock), reopen, termination.get());
 }
 
 } // namespace lumaro

@@ -138,10 +138,8 @@ std::optional<std::string> Inventory::bundleOf(std::int32_t pid) const {
     return std::nullopt;
 }
 
-Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const Cancellation& cancel) {
-    Snapshot snapshot;
-    snapshot.access = desktop_.scope();
-
+std::vector<DeskWindow> Inventory::serverWindows(const std::map<std::int32_t, AppInfo>& apps,
+                                                 Snapshot& snapshot) const {
     std::vector<DeskWindow> server;
     const auto entries = desktop_.windows.windows();
     if (!entries)
@@ -160,6 +158,50 @@ Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const C
                           entry.name.value_or(""), bounds,
                           onScreen ? DeskWindow::State::visible : DeskWindow::State::uncertain, false});
     }
+    return server;
+}
+
+void Inventory::appWindows(std::int32_t pid, const AppInfo& app, std::vector<DeskWindow>& accessibility,
+                           std::unordered_map<std::string, AccessElement>& elements,
+                           Snapshot& snapshot) const {
+    const auto windows = read<std::vector<AccessElement>>(
+        AccessElement::application(pid).withTimeout(applicationTimeout), AccessAttribute::windows);
+    if (!windows) {
+        snapshot.incomplete = true;
+        return;
+    }
+    for (const AccessElement& found : *windows) {
+        const AccessElement element = found.withTimeout(applicationTimeout);
+        if (read<std::string>(element, AccessAttribute::role) != "AXWindow")
+            continue;
+        const auto bounds = frame(element);
+        if (!bounds)
+            continue;
+        DeskWindow::State state = DeskWindow::State::other;
+        if (read<bool>(element, AccessAttribute::minimized) == true)
+            state = DeskWindow::State::minimized;
+        else if (app.hidden)
+            state = DeskWindow::State::hidden;
+        const bool movable = state == DeskWindow::State::other &&
+                             settable(element, AccessAttribute::position) &&
+                             read<bool>(element, AccessAttribute::fullScreen) != true;
+        DeskWindow window{accessId(pid, element.hash(), accessibility.size()),
+                          pid,
+                          app.name,
+                          read<std::string>(element, AccessAttribute::title).value_or(""),
+                          *bounds,
+                          state,
+                          movable};
+        elements.emplace(window.id, element);
+        accessibility.push_back(std::move(window));
+    }
+}
+
+Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const Cancellation& cancel) {
+    Snapshot snapshot;
+    snapshot.access = desktop_.scope();
+
+    const std::vector<DeskWindow> server = serverWindows(apps, snapshot);
 
     std::vector<DeskWindow> accessibility;
     std::unordered_map<std::string, AccessElement> elements;
@@ -178,37 +220,7 @@ Snapshot Inventory::scanNow(const std::map<std::int32_t, AppInfo>& apps, const C
             if (snapshot.access == WindowAccess::selected &&
                 (!app.bundle || app.bundle->empty() || !desktop_.allows(snapshot.access, app.bundle)))
                 continue;
-            const auto windows = read<std::vector<AccessElement>>(
-                AccessElement::application(pid).withTimeout(applicationTimeout), AccessAttribute::windows);
-            if (!windows) {
-                snapshot.incomplete = true;
-                continue;
-            }
-            for (const AccessElement& found : *windows) {
-                const AccessElement element = found.withTimeout(applicationTimeout);
-                if (read<std::string>(element, AccessAttribute::role) != "AXWindow")
-                    continue;
-                const auto bounds = frame(element);
-                if (!bounds)
-                    continue;
-                DeskWindow::State state = DeskWindow::State::other;
-                if (read<bool>(element, AccessAttribute::minimized) == true)
-                    state = DeskWindow::State::minimized;
-                else if (app.hidden)
-                    state = DeskWindow::State::hidden;
-                const bool movable = state == DeskWindow::State::other &&
-                                     settable(element, AccessAttribute::position) &&
-                                     read<bool>(element, AccessAttribute::fullScreen) != true;
-                DeskWindow window{accessId(pid, element.hash(), accessibility.size()),
-                                  pid,
-                                  app.name,
-                                  read<std::string>(element, AccessAttribute::title).value_or(""),
-                                  *bounds,
-                                  state,
-                                  movable};
-                elements.emplace(window.id, element);
-                accessibility.push_back(std::move(window));
-            }
+            appWindows(pid, app, accessibility, elements, snapshot);
         }
     }
 

@@ -78,6 +78,12 @@ private:
     struct Placement;
 
     Snapshot scanNow(const std::map<std::int32_t, AppInfo>& apps, const Cancellation& cancel);
+    /// The window server's listed windows of `apps`.
+    std::vector<DeskWindow> serverWindows(const std::map<std::int32_t, AppInfo>& apps,
+                                          Snapshot& snapshot) const;
+    /// The accessibility windows of one app, with their elements.
+    void appWindows(std::int32_t pid, const AppInfo& app, std::vector<DeskWindow>& accessibility,
+                    std::unordered_map<std::string, AccessElement>& elements, Snapshot& snapshot) const;
     bool moveNow(const DeskWindow& window, const Rect& into, const Cancellation& cancel);
     void validateThen(std::shared_ptr<Placement> placement,
                       void (Inventory::*next)(std::shared_ptr<Placement>));

@@ -101,27 +101,9 @@ void LineSymbol::paintMark(QPainter& painter, const QRectF& box, const QColor& c
         break;
     }
     case Shape::clear:
-    case Shape::check: {
-        painter.setBrush(colour);
-        painter.drawEllipse(c, r, r);
-        // The mark is cut out in the widget's background colour.
-        QPen cut(palette().color(backgroundRole()), w * 1.3);
-        cut.setCapStyle(Qt::RoundCap);
-        painter.setPen(cut);
-        if (shape_ == Shape::clear) {
-            const double d = r * 0.4;
-            painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
-            painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
-        } else {
-            QPainterPath tick;
-            tick.moveTo(c + QPointF(-r * 0.45, 0));
-            tick.lineTo(c + QPointF(-r * 0.1, r * 0.35));
-            tick.lineTo(c + QPointF(r * 0.5, -r * 0.35));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(tick);
-        }
+    case Shape::check:
+        paintBadge(painter, c, r, colour);
         break;
-    }
     case Shape::circle:
         painter.drawEllipse(c, r, r);
         break;
@@ -173,6 +155,27 @@ void LineSymbol::paintMark(QPainter& painter, const QRectF& box, const QColor& c
     }
     default:
         break;
+    }
+}
+
+void LineSymbol::paintBadge(QPainter& painter, QPointF c, double r, const QColor& colour) const {
+    painter.setBrush(colour);
+    painter.drawEllipse(c, r, r);
+    // The mark is cut out in the widget's background colour.
+    QPen cut(palette().color(backgroundRole()), painter.pen().widthF() * 1.3);
+    cut.setCapStyle(Qt::RoundCap);
+    painter.setPen(cut);
+    if (shape_ == Shape::clear) {
+        const double d = r * 0.4;
+        painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+        painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+    } else {
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-r * 0.45, 0));
+        tick.lineTo(c + QPointF(-r * 0.1, r * 0.35));
+        tick.lineTo(c + QPointF(r * 0.5, -r * 0.35));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
     }
 }
 

@@ -45,6 +45,8 @@ protected:
 private:
     /// The round marks, arrows and single windows.
     void paintMark(QPainter& painter, const QRectF& box, const QColor& colour) const;
+    /// A filled disc with a cross or a tick cut out of it.
+    void paintBadge(QPainter& painter, QPointF c, double r, const QColor& colour) const;
 
     Shape shape_;
     int size_;

@@ -142,13 +142,32 @@ MenuView::MenuView(MenuContent content, QWidget* parent) : QWidget(parent), cont
 void MenuView::build() {
     const MenuContent& c = content_;
     const MenuTexts& words = MenuTexts::of(c.german);
-    const Colours tone = colours(*this);
     setFixedWidth(fixedWidth);
     auto* root = new QVBoxLayout(this);
     root->setSpacing(16);
     root->setContentsMargins(16, 16, 16, 16);
+    header(*root);
+    if (!c.busy)
+        overviewButton(*root);
+    displaySection(*root);
+    if (c.agents >= 1) {
+        auto* dismiss =
+            wide(text(words.closePreviews) + " (" + QString::number(c.agents) + ")", "dismissAgents", this);
+        connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
+        root->addWidget(dismiss);
+    }
+    root->addWidget(divider(this));
+    if (!c.busy)
+        routingAndAccess(*root);
+    root->addWidget(new StatusStack(QString::fromStdString(c.headline), QString::fromStdString(c.detail),
+                                    colours(*this).muted, this));
+    windowTest(*root);
+}
 
-    // Header.
+void MenuView::header(QVBoxLayout& root) {
+    const MenuContent& c = content_;
+    const MenuTexts& words = MenuTexts::of(c.german);
+    const Colours tone = colours(*this);
     auto* header = new QHBoxLayout;
     auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
     mark->setStyleSheet(QString("color: %1;").arg(tone.accent.name()));
@@ -174,26 +193,31 @@ void MenuView::build() {
     quit->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
     connect(quit, &QPushButton::clicked, this, [this] { content_.quit(); });
     header->addWidget(quit);
-    root->addLayout(header);
+    root.addLayout(header);
     auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(quitKey, &QShortcut::activated, this, [this] { content_.quit(); });
+}
 
-    // Window overview.
-    if (!c.busy) {
-        auto* overview = wide(text(words.overview), "overview", this);
-        prominent(overview);
-        overview->setDefault(true);
-        connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
-        root->addWidget(overview);
-        for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-            auto* shortcut = new QShortcut(QKeySequence(key), this);
-            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-            connect(shortcut, &QShortcut::activated, this, [this] { content_.overview(); });
-        }
+void MenuView::overviewButton(QVBoxLayout& root) {
+    const MenuContent& c = content_;
+    const MenuTexts& words = MenuTexts::of(c.german);
+    auto* overview = wide(text(words.overview), "overview", this);
+    prominent(overview);
+    overview->setDefault(true);
+    connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
+    root.addWidget(overview);
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { content_.overview(); });
     }
+}
 
-    // AI display.
+void MenuView::displaySection(QVBoxLayout& root) {
+    const MenuContent& c = content_;
+    const MenuTexts& words = MenuTexts::of(c.german);
+    const Colours tone = colours(*this);
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
     auto* heading = plain(text(words.aiDisplay), this);
@@ -214,58 +238,45 @@ void MenuView::build() {
         connect(row, &QPushButton::clicked, this, [this, id] { content_.choose(id); });
         section->addWidget(row);
     }
-    root->addLayout(section);
+    root.addLayout(section);
+}
 
-    // Close previews.
-    if (c.agents >= 1) {
-        auto* dismiss =
-            wide(text(words.closePreviews) + " (" + QString::number(c.agents) + ")", "dismissAgents", this);
-        connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
-        root->addWidget(dismiss);
-    }
+void MenuView::routingAndAccess(QVBoxLayout& root) {
+    const MenuContent& c = content_;
+    const MenuTexts& words = MenuTexts::of(c.german);
+    const Colours tone = colours(*this);
+    auto* access = new QVBoxLayout;
+    access->setSpacing(4);
+    auto* routing = wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
+    connect(routing, &QPushButton::clicked, this, [this] { content_.changeAutomatic(!content_.automatic); });
+    access->addWidget(routing);
+    auto* grant = wide(text(words.setUpAccess), "grant", this);
+    connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
+    access->addWidget(grant);
+    auto* note = plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
+    note->setObjectName("accessNote");
+    note->setWordWrap(true);
+    note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+    access->addWidget(note);
+    root.addLayout(access);
+    root.addWidget(divider(this));
+}
 
-    root->addWidget(divider(this));
-
-    // Routing and app access.
-    if (!c.busy) {
-        auto* access = new QVBoxLayout;
-        access->setSpacing(4);
-        auto* routing =
-            wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
-        connect(routing, &QPushButton::clicked, this,
-                [this] { content_.changeAutomatic(!content_.automatic); });
-        access->addWidget(routing);
-        auto* grant = wide(text(words.setUpAccess), "grant", this);
-        connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
-        access->addWidget(grant);
-        auto* note =
-            plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
-        note->setObjectName("accessNote");
-        note->setWordWrap(true);
-        note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
-        access->addWidget(note);
-        root->addLayout(access);
-        root->addWidget(divider(this));
-    }
-
-    // Status.
-    auto* status = new StatusStack(QString::fromStdString(c.headline), QString::fromStdString(c.detail),
-                                   tone.muted, this);
-    root->addWidget(status);
-
-    // The window test.
+void MenuView::windowTest(QVBoxLayout& root) {
+    const MenuContent& c = content_;
+    const MenuTexts& words = MenuTexts::of(c.german);
     if (c.busy) {
         auto* cancel = wide(text(words.cancel), "cancel", this);
         prominent(cancel);
         connect(cancel, &QPushButton::clicked, this, [this] { content_.toggle(); });
-        root->addWidget(cancel);
+        root.addWidget(cancel);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape->setContext(Qt::WidgetWithChildrenShortcut);
         connect(escape, &QShortcut::activated, this, [this] { content_.toggle(); });
     } else if (c.agents == 0 && c.valid()) {
         auto* start = wide(text(words.startTest), "start", this);
         connect(start, &QPushButton::clicked, this, [this] { content_.toggle(); });
-        root->addWidget(start);
+        root.addWidget(start);
     }
 }
 

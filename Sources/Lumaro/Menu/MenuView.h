@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace lumaro {
 
 class MenuView : public QWidget {
@@ -19,6 +21,11 @@ public:
 
 private:
     void build();
+    void header(QVBoxLayout& root);
+    void overviewButton(QVBoxLayout& root);
+    void displaySection(QVBoxLayout& root);
+    void routingAndAccess(QVBoxLayout& root);
+    void windowTest(QVBoxLayout& root);
     MenuContent content_;
 };
 

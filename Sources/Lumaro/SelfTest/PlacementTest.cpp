@@ -12,6 +12,8 @@ constexpr double timeLimit = 35;
 constexpr double readinessPause = 0.05;
 constexpr int readinessChecks = 120;
 constexpr double inspection = 0.05;
+constexpr const char* unable = "Unable to start";
+constexpr const char* unableDe = "Start nicht möglich";
 
 } // namespace
 
@@ -63,36 +65,56 @@ void PlacementTest::toggle() {
 
 QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
     const std::weak_ptr<int> life = life_;
-    // After every suspension: gone or cancelled ends the run; a cancel while the ticket still holds the
-    // route finishes it, one that came with finish has nothing left to do.
-    auto stopped = [&] {
-        if (life.expired())
-            return true;
-        if (!cancel.cancelled())
-            return false;
-        if (route_.current == ticket)
-            finish(ticket, text("Cancelled", "Abgebrochen"), false);
-        return true;
-    };
-    const char* unable = "Unable to start";
-    const char* unableDe = "Start nicht möglich";
-
-    if (stopped())
+    if (stopped(this, life, ticket, cancel))
         co_return;
+    // Each step reports whether the run goes on; one that ends it has already finished or failed it, and
+    // after a false the test may be gone.
+    if (!co_await countDown(ticket, cancel))
+        co_return;
+    if (!co_await showPanel(ticket, cancel))
+        co_return;
+    if (!co_await fillRows(ticket, cancel))
+        co_return;
+    const Pause tail{loop_, checking_ ? 0.3 : 3.0};
+    co_await tail;
+    if (stopped(this, life, ticket, cancel))
+        co_return;
+    finish(ticket, std::nullopt, false);
+}
+
+bool PlacementTest::stopped(PlacementTest* test, const std::weak_ptr<int>& life, const Route::Ticket& ticket,
+                            const Cancellation& cancel) {
+    // After every suspension: gone or cancelled ends the run; a cancel while the ticket still holds the
+    // route finishes it, one that came with finish has nothing left to do. Static, as the test may be gone.
+    if (life.expired())
+        return true;
+    if (!cancel.cancelled())
+        return false;
+    if (test->route_.current == ticket)
+        test->finish(ticket, test->text("Cancelled", "Abgebrochen"), false);
+    return true;
+}
+
+QCoro::Task<bool> PlacementTest::countDown(Route::Ticket ticket, Cancellation cancel) {
+    const std::weak_ptr<int> life = life_;
     while (countdown_ > 0) {
         const Pause second{loop_, 1};
         co_await second;
-        if (stopped())
-            co_return;
+        if (stopped(this, life, ticket, cancel))
+            co_return false;
         --countdown_;
         host_.update();
     }
+    co_return true;
+}
 
+QCoro::Task<bool> PlacementTest::showPanel(Route::Ticket ticket, Cancellation cancel) {
+    const std::weak_ptr<int> life = life_;
     const auto frame = ticket.display.panel();
     if (route_.current != ticket || !route_.valid(ticket, host_.screens()) || !frame ||
         host_.popoverShown()) {
         fail(ticket, unable, unableDe);
-        co_return;
+        co_return false;
     }
     observation_ = std::make_unique<Observation>(sources_);
     observation_->begin();
@@ -100,72 +122,76 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
     // No panel when the web module cannot be loaded: the page failed as surely as a broken one.
     if (!panel_) {
         fail(ticket, "WebKit error", "WebKit-Fehler");
-        co_return;
+        co_return false;
     }
 
     bool ready = false;
     for (int i = 0; i < readinessChecks && !ready; ++i) {
         const Pause pause{loop_, readinessPause};
         co_await pause;
-        if (stopped())
-            co_return;
+        if (stopped(this, life, ticket, cancel))
+            co_return false;
         auto asked = panel_->ready();
         const ProbeAnswer answer = co_await asked;
-        if (stopped())
-            co_return;
+        if (stopped(this, life, ticket, cancel))
+            co_return false;
         if (answer.failed()) {
             fail(ticket, "WebKit error", "WebKit-Fehler");
-            co_return;
+            co_return false;
         }
         ready = answer.value;
     }
-    if (stopped())
-        co_return;
+    if (stopped(this, life, ticket, cancel))
+        co_return false;
     if (!ready) {
         fail(ticket, unable, unableDe);
-        co_return;
+        co_return false;
     }
     const auto frontmost = sources_.apps.frontmost();
     if (!route_.valid(ticket, host_.screens()) || host_.popoverShown() ||
         !ticket.display.visible.contains(panel_->frame()) || (frontmost && *frontmost == sources_.self)) {
         fail(ticket, unable, unableDe);
-        co_return;
+        co_return false;
     }
     if (!observation_->sameFront(frontmost)) {
         fail(ticket, "Active app changed", "Aktive App gewechselt");
-        co_return;
+        co_return false;
     }
     if (!panel_->ignoresMouse()) {
         fail(ticket, "Unsafe window", "Fenster nicht sicher");
-        co_return;
+        co_return false;
     }
     panel_->orderFront();
     inspect(ticket);
     if (route_.current != ticket)
-        co_return;
+        co_return false;
     timer_ = Cancellation();
     tick(ticket, *timer_);
+    co_return true;
+}
 
+QCoro::Task<bool> PlacementTest::fillRows(Route::Ticket ticket, Cancellation cancel) {
+    const std::weak_ptr<int> life = life_;
     for (int n = 1; n <= 8; ++n) {
         const Pause pause{loop_, checking_ ? 0.16 : 2.0};
         co_await pause;
-        if (stopped())
-            co_return;
+        if (stopped(this, life, ticket, cancel))
+            co_return false;
         if (!route_.valid(ticket, host_.screens())) {
             fail(ticket, "Test interrupted", "Probe unterbrochen");
-            co_return;
+            co_return false;
         }
         auto filled = panel_->add(n);
         const ProbeAnswer answer = co_await filled;
-        if (stopped())
-            co_return;
+        if (stopped(this, life, ticket, cancel))
+            co_return false;
         if (answer.failed()) {
             fail(ticket, "WebKit error", "WebKit-Fehler");
-            co_return;
+            co_return false;
         }
         if (!answer.value) {
             fail(ticket, "Test interrupted", "Probe unterbrochen");
-            co_return;
+            co_return false;
         }
         row_ = n;
         host_.update();
@@ -173,15 +199,10 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
             break;
         if (checking_ && !liveCancel && n == 2) {
             host_.menuToggle();
-            co_return;
+            co_return false;
         }
     }
-
-    const Pause tail{loop_, checking_ ? 0.3 : 3.0};
-    co_await tail;
-    if (stopped())
-        co_return;
-    finish(ticket, std::nullopt, false);
+    co_return true;
 }
 
 void PlacementTest::tick(const Route::Ticket& ticket, const Cancellation& timer) {

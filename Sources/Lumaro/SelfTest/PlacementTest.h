@@ -83,6 +83,12 @@ public:
 
 private:
     QCoro::Task<> run(Route::Ticket ticket, Cancellation cancel);
+    /// Whether the run must end here; a cancelled run that still holds the route is finished.
+    static bool stopped(PlacementTest* test, const std::weak_ptr<int>& life, const Route::Ticket& ticket,
+                        const Cancellation& cancel);
+    QCoro::Task<bool> countDown(Route::Ticket ticket, Cancellation cancel);
+    QCoro::Task<bool> showPanel(Route::Ticket ticket, Cancellation cancel);
+    QCoro::Task<bool> fillRows(Route::Ticket ticket, Cancellation cancel);
     void tick(const Route::Ticket& ticket, const Cancellation& timer);
     void fail(const Route::Ticket& ticket, const char* en, const char* de);
     std::string text(const char* en, const char* de) const { return german_ ? de : en; }

@@ -272,28 +272,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
     bool anyMissing = false;
     for (SetupApp app : snapshot.apps())
         anyMissing = anyMissing || snapshot.missing(app);
-
-    auto* header = new QHBoxLayout;
-    auto* title = SetupWidgets::plain(q(t.title), page_);
-    title->setObjectName("title");
-    QFont big = SetupWidgets::sized(font(), QFont::Bold);
-    big.setPixelSize(30); // points of the layout are device-independent pixels
-    title->setFont(big);
-    header->addWidget(title);
-    header->addStretch();
-    if (snapshot.targeted && anyMissing) {
-        auto* files = plainButton(q(t.appFiles), SetupSymbol::Shape::folder, tone.accent, page_);
-        files->setObjectName("appFiles");
-        connect(files, &QPushButton::clicked, this, [this] {
-            model.refresh();
-            model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::files; });
-        });
-        header->addWidget(files);
-        header->addSpacing(8);
-    }
-    header->addWidget(checkAgain(page_));
-    root.addLayout(header);
-
+    chooserHeader(root, snapshot.targeted && anyMissing);
     if (!selection.pending().empty()) {
         auto* pending = new QPushButton(q(t.showPending), page_);
         pending->setObjectName("showPending");
@@ -313,6 +292,38 @@ void AccessSetup::chooser(QBoxLayout& root) {
         root.addWidget(guide);
     }
 
+    root.addWidget(scroller(chooserContent(), page_), 1);
+    root.addWidget(SetupWidgets::divider(page_));
+    chooserBar(root, snapshot.targeted && anyMissing);
+}
+
+void AccessSetup::chooserHeader(QBoxLayout& root, bool offerFiles) {
+    const Texts& t = german ? deutsch : english;
+    auto* header = new QHBoxLayout;
+    auto* title = SetupWidgets::plain(q(t.title), page_);
+    title->setObjectName("title");
+    QFont big = SetupWidgets::sized(font(), QFont::Bold);
+    big.setPixelSize(30); // points of the layout are device-independent pixels
+    title->setFont(big);
+    header->addWidget(title);
+    header->addStretch();
+    if (offerFiles) {
+        auto* files = plainButton(q(t.appFiles), SetupSymbol::Shape::folder, tone.accent, page_);
+        files->setObjectName("appFiles");
+        connect(files, &QPushButton::clicked, this, [this] {
+            model.refresh();
+            model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::files; });
+        });
+        header->addWidget(files);
+        header->addSpacing(8);
+    }
+    header->addWidget(checkAgain(page_));
+    root.addLayout(header);
+}
+
+QWidget* AccessSetup::chooserContent() {
+    const Texts& t = german ? deutsch : english;
+    const AccessSnapshot& snapshot = model.selection.snapshot;
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setSpacing(16);
@@ -350,10 +361,13 @@ void AccessSetup::chooser(QBoxLayout& root) {
     if (model.issue)
         stack->addWidget(failureLine(content));
     stack->addStretch();
-    root.addWidget(scroller(content, page_), 1);
+    return content;
+}
 
-    root.addWidget(SetupWidgets::divider(page_));
-
+void AccessSetup::chooserBar(QBoxLayout& root, bool offerRequest) {
+    const Texts& t = german ? deutsch : english;
+    const SetupSelection& selection = model.selection;
+    const AccessSnapshot& snapshot = selection.snapshot;
     auto* bar = new QHBoxLayout;
     bar->setSpacing(16);
     auto* settings = plainButton(q(t.settings), SetupSymbol::Shape::gearshape, tone.accent, page_);
@@ -371,7 +385,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { model.close(); });
     bar->addWidget(close);
-    if (snapshot.targeted && anyMissing) {
+    if (offerRequest) {
         QString label = q(t.requestAccess);
         if (!selection.selected.empty())
             label += " (" + QString::number(selection.selected.size()) + ")";
@@ -458,14 +472,17 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
 }
 
 void AccessSetup::result(QBoxLayout& root) {
-    const Texts& t = german ? deutsch : english;
-    const SetupSelection& selection = model.selection;
-    const std::vector<SetupApp> files = selection.files();
-    const std::size_t n = files.size();
+    const std::vector<SetupApp> files = model.selection.files();
+    resultHeader(root, files.empty());
+    root.addWidget(scroller(resultContent(files), page_), 1);
+    root.addWidget(SetupWidgets::divider(page_));
+    resultBar(root, files.empty());
+}
 
+void AccessSetup::resultHeader(QBoxLayout& root, bool done) {
+    const Texts& t = german ? deutsch : english;
+    const bool filesPage = model.selection.page == SetupSelection::Page::files;
     auto* header = new QHBoxLayout;
-    const bool done = n == 0;
-    const bool filesPage = selection.page == SetupSelection::Page::files;
     auto* symbol = new QLabel(page_);
     symbol->setPixmap(SetupSymbol::pixmap(done        ? SetupSymbol::Shape::checkmarkCircleFill
                                           : filesPage ? SetupSymbol::Shape::folder
@@ -485,7 +502,12 @@ void AccessSetup::result(QBoxLayout& root) {
     header->addStretch();
     header->addWidget(checkAgain(page_));
     root.addLayout(header);
+}
 
+QWidget* AccessSetup::resultContent(const std::vector<SetupApp>& files) {
+    const Texts& t = german ? deutsch : english;
+    const std::size_t n = files.size();
+    const bool done = n == 0;
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setSpacing(8);
@@ -530,10 +552,11 @@ void AccessSetup::result(QBoxLayout& root) {
         stack->addWidget(last);
     }
     stack->addStretch();
-    root.addWidget(scroller(content, page_), 1);
+    return content;
+}
 
-    root.addWidget(SetupWidgets::divider(page_));
-
+void AccessSetup::resultBar(QBoxLayout& root, bool done) {
+    const Texts& t = german ? deutsch : english;
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(q(t.backToApps), page_);
     back->setObjectName("back");

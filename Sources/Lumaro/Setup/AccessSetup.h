@@ -27,7 +27,13 @@ public:
 private:
     void body();
     void chooser(QBoxLayout& root);
+    void chooserHeader(QBoxLayout& root, bool offerFiles);
+    QWidget* chooserContent();
+    void chooserBar(QBoxLayout& root, bool offerRequest);
     void result(QBoxLayout& root);
+    void resultHeader(QBoxLayout& root, bool done);
+    QWidget* resultContent(const std::vector<SetupApp>& files);
+    void resultBar(QBoxLayout& root, bool done);
     QString guidance() const;
     QWidget* row(SetupApp app, QWidget* parent);
     QWidget* fileRow(SetupApp app, QWidget* parent);

@@ -182,16 +182,25 @@ void BetaSetup::body() {
 
 void BetaSetup::setup(QBoxLayout& root) {
     const Texts& t = german ? deutsch : english;
-    QWidget* parent = root.parentWidget();
-    const bool working = model.working;
-
-    auto* heading = SetupWidgets::plain(q(t.heading), parent);
+    auto* heading = SetupWidgets::plain(q(t.heading), root.parentWidget());
     heading->setObjectName("heading");
     QFont big = SetupWidgets::sized(font(), QFont::Bold);
     big.setPixelSize(22);
     heading->setFont(big);
     root.addWidget(heading);
+    picker(root);
+    root.addWidget(SetupWidgets::divider(root.parentWidget()));
+    agentsHeader(root);
+    for (Registration::Agent agent : Registration::allAgents)
+        agentRow(root, agent);
+    bothButton(root);
+    root.addWidget(SetupWidgets::divider(root.parentWidget()));
+    accessSection(root);
+}
 
+void BetaSetup::picker(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    QWidget* parent = root.parentWidget();
     auto* pickerLine = new QHBoxLayout;
     auto* pickerTitle = SetupWidgets::plain(q(t.picker), parent);
     pickerLine->addWidget(pickerTitle);
@@ -228,9 +237,12 @@ void BetaSetup::setup(QBoxLayout& root) {
     picker->setMinimumHeight(32);
     pickerLine->addWidget(picker, 1);
     root.addLayout(pickerLine);
+}
 
-    root.addWidget(SetupWidgets::divider(parent));
-
+void BetaSetup::agentsHeader(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    QWidget* parent = root.parentWidget();
+    const bool working = model.working;
     auto* agentsHeader = new QHBoxLayout;
     auto* agentsTitle = SetupWidgets::plain(q(t.connectAgents), parent);
     agentsTitle->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
@@ -254,69 +266,76 @@ void BetaSetup::setup(QBoxLayout& root) {
     auto* explanation = SetupWidgets::plain(q(t.explanation), parent, true);
     explanation->setObjectName("explanation");
     root.addWidget(explanation);
+}
 
-    const auto& states = model.states;
-    for (Registration::Agent agent : Registration::allAgents) {
-        const auto found = states.find(agent);
-        const std::optional<Registration::State> state =
-            found == states.end() ? std::nullopt : std::optional(found->second);
-        auto* row = new QWidget(parent);
-        row->setObjectName("agent-" + agentName(agent));
-        row->setMinimumHeight(44);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        const std::string_view label = Registration::label(agent);
-        auto* name =
-            SetupWidgets::plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
-        name->setObjectName("name");
-        name->setFont(SetupWidgets::sized(font(), QFont::Bold));
-        texts->addWidget(name);
-        auto* text = SetupWidgets::plain(status(state, german), row, true);
-        text->setObjectName("status");
-        text->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-        text->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
-        texts->addWidget(text);
-        line->addLayout(texts, 1);
-        if (state == Registration::State::ready || state == Registration::State::connected) {
-            const bool connect = state == Registration::State::ready;
-            auto* button = new QPushButton(q(connect ? t.connect : t.disconnect), row);
-            button->setObjectName(connect ? "connect" : "disconnect");
-            button->setAccessibleDescription(name->text());
-            button->setEnabled(!working);
-            QObject::connect(button, &QPushButton::clicked, this,
-                             [this, agent, connect] { model.configure({agent}, connect); });
-            line->addWidget(button);
-        }
-        root.addWidget(row);
+void BetaSetup::agentRow(QBoxLayout& root, Registration::Agent agent) {
+    const Texts& t = german ? deutsch : english;
+    const bool working = model.working;
+    const auto found = model.states.find(agent);
+    const std::optional<Registration::State> state =
+        found == model.states.end() ? std::nullopt : std::optional(found->second);
+    auto* row = new QWidget(root.parentWidget());
+    row->setObjectName("agent-" + agentName(agent));
+    row->setMinimumHeight(44);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    const std::string_view label = Registration::label(agent);
+    auto* name =
+        SetupWidgets::plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
+    name->setObjectName("name");
+    name->setFont(SetupWidgets::sized(font(), QFont::Bold));
+    texts->addWidget(name);
+    auto* text = SetupWidgets::plain(status(state, german), row, true);
+    text->setObjectName("status");
+    text->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
+    text->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    texts->addWidget(text);
+    line->addLayout(texts, 1);
+    if (state == Registration::State::ready || state == Registration::State::connected) {
+        const bool connect = state == Registration::State::ready;
+        auto* button = new QPushButton(q(connect ? t.connect : t.disconnect), row);
+        button->setObjectName(connect ? "connect" : "disconnect");
+        button->setAccessibleDescription(name->text());
+        button->setEnabled(!working);
+        QObject::connect(button, &QPushButton::clicked, this,
+                         [this, agent, connect] { model.configure({agent}, connect); });
+        line->addWidget(button);
     }
+    root.addWidget(row);
+}
 
+void BetaSetup::bothButton(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    const auto& states = model.states;
     const bool bothReady = states.size() == 2 && std::ranges::all_of(states, [](const auto& entry) {
                                return entry.second == Registration::State::ready;
                            });
-    if (bothReady) {
-        auto* both = new QPushButton(q(t.both), parent);
-        both->setObjectName("both");
-        both->setMinimumHeight(44);
-        both->setEnabled(!working);
-        both->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
-                                    "padding: 0 16px; font-weight: 600; } "
-                                    "QPushButton:disabled { background-color: %2; }")
-                                .arg(SetupPalette::css(tone.prominent))
-                                .arg(SetupPalette::css(QColor(tone.prominent.red(), tone.prominent.green(),
-                                                              tone.prominent.blue(), 110))));
-        connect(both, &QPushButton::clicked, this, [this] {
-            model.configure({Registration::Agent::codex, Registration::Agent::claude}, true);
-        });
-        auto* line = new QHBoxLayout;
-        line->addWidget(both);
-        line->addStretch();
-        root.addLayout(line);
-    }
+    if (!bothReady)
+        return;
+    auto* both = new QPushButton(q(t.both), root.parentWidget());
+    both->setObjectName("both");
+    both->setMinimumHeight(44);
+    both->setEnabled(!model.working);
+    both->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
+                                "padding: 0 16px; font-weight: 600; } "
+                                "QPushButton:disabled { background-color: %2; }")
+                            .arg(SetupPalette::css(tone.prominent))
+                            .arg(SetupPalette::css(QColor(tone.prominent.red(), tone.prominent.green(),
+                                                          tone.prominent.blue(), 110))));
+    connect(both, &QPushButton::clicked, this, [this] {
+        model.configure({Registration::Agent::codex, Registration::Agent::claude}, true);
+    });
+    auto* line = new QHBoxLayout;
+    line->addWidget(both);
+    line->addStretch();
+    root.addLayout(line);
+}
 
-    root.addWidget(SetupWidgets::divider(parent));
-
+void BetaSetup::accessSection(QBoxLayout& root) {
+    const Texts& t = german ? deutsch : english;
+    QWidget* parent = root.parentWidget();
     auto* access = new QPushButton(q(t.appAccess), parent);
     access->setObjectName("access");
     connect(access, &QPushButton::clicked, this, [this] { model.access(); });

@@ -29,6 +29,11 @@ public:
 private:
     void body();
     void setup(QBoxLayout& root);
+    void picker(QBoxLayout& root);
+    void agentsHeader(QBoxLayout& root);
+    void agentRow(QBoxLayout& root, Registration::Agent agent);
+    void bothButton(QBoxLayout& root);
+    void accessSection(QBoxLayout& root);
 
     SetupModelBeta& model;
     const bool german;

@@ -433,6 +433,77 @@ struct X11Connection::State {
         return std::nullopt;
     }
 
+    // A reparenting window manager puts each client inside a frame: walk up to the root's child. Maps each
+    // top-level window to its client.
+    AccessResult<std::map<xcb_window_t, xcb_window_t>> framesOf(const std::vector<xcb_window_t>& toplevels,
+                                                                const std::vector<uint32_t>& managed,
+                                                                Clock::time_point deadline) {
+        std::map<xcb_window_t, xcb_window_t> frameOf;               // top-level → client
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client → current ancestor
+        const std::set<xcb_window_t> top(toplevels.begin(), toplevels.end());
+        for (uint32_t client : managed) {
+            if (top.contains(client)) {
+                frameOf[client] = client;
+            } else if (const auto known = frames.find(client);
+                       known != frames.end() && top.contains(known->second)) {
+                frameOf[known->second] = client;
+            } else {
+                watch(client); // a later reparent is then reported
+                walking.emplace_back(client, client);
+            }
+        }
+        for (int level = 0; level < 8 && !walking.empty(); ++level) {
+            Batch step(c, deadline);
+            std::vector<unsigned int> asks;
+            for (const auto& [client, at] : walking)
+                asks.push_back(step.add(xcb_query_tree(c, at).sequence));
+            std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+            for (std::size_t i = 0; i < walking.size(); ++i) {
+                const auto got = step.take<xcb_query_tree_reply_t>(asks[i]);
+                if (got.late)
+                    return timedOut();
+                if (!got.reply)
+                    continue; // gone meanwhile
+                const auto [client, at] = walking[i];
+                const xcb_window_t parent = got.reply->parent;
+                if (parent == root) {
+                    frameOf[at] = client;
+                    unframe(client);
+                    frames[client] = at;
+                    clientIn[at] = client;
+                } else if (parent != XCB_WINDOW_NONE) {
+                    next.emplace_back(client, parent);
+                }
+            }
+            walking = std::move(next);
+        }
+        return frameOf;
+    }
+
+    // The frame is read again only after the server reported a change: the window and its frame are
+    // watched, so the move cannot land unreported.
+    std::optional<AccessError> settle(uint32_t id, Point origin, Rect before, Rect wanted, std::uint64_t seen,
+                                      Clock::time_point deadline, std::unique_lock<std::mutex>& lock) {
+        Rect last = before;
+        for (;;) {
+            if (!awaitReport(seen, deadline, lock))
+                break;
+            seen = reports;
+            const auto now = read(id, origin, deadline);
+            if (!now && now.error().kind == AccessError::Kind::invalidElement)
+                return now.error();
+            if (now) {
+                last = now->frame;
+                if (last == wanted)
+                    return std::nullopt;
+            }
+        }
+        // The window manager may have adjusted the request; a change shows that it took it.
+        if (last != before)
+            return std::nullopt;
+        return timedOut();
+    }
+
     // Reads one window with every request in flight at once.
     AccessResult<X11Window> read(xcb_window_t id, Point origin, Clock::time_point deadline) {
         Batch batch(c, deadline);
@@ -502,7 +573,16 @@ struct X11Connection::State {
         if (const auto values = cardinals(stateReply.reply.get()); values.empty() || values[0] == 0)
             w.managed = false; // the window manager sets WM_STATE on every window it manages
 
-        const bool isTransient = !cardinals(transientReply.reply.get()).empty();
+        readKind(w, transientReply.reply.get(), typesReply.reply.get(), statesReply.reply.get());
+        readLabels(w, alphaReply.reply.get(), netNameReply.reply.get(), nameReply.reply.get(),
+                   classReply.reply.get(), hintsReply.reply.get());
+        return w;
+    }
+
+    // The window's type and its _NET_WM_STATE flags.
+    void readKind(X11Window& w, const xcb_get_property_reply_t* transient,
+                  const xcb_get_property_reply_t* types, const xcb_get_property_reply_t* states) const {
+        const bool isTransient = !cardinals(transient).empty();
         w.type = isTransient ? X11Window::Type::dialog : X11Window::Type::normal;
         const std::map<xcb_atom_t, X11Window::Type> typeOf = {
             {ewmh._NET_WM_WINDOW_TYPE_NORMAL, X11Window::Type::normal},
@@ -521,44 +601,48 @@ struct X11Connection::State {
             {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, X11Window::Type::desktop},
         };
         // The first type this code knows wins; the list is in order of preference.
-        for (uint32_t atom : cardinals(typesReply.reply.get()))
+        for (uint32_t atom : cardinals(types))
             if (const auto it = typeOf.find(atom); it != typeOf.end()) {
                 w.type = it->second;
                 break;
             }
-        for (uint32_t atom : cardinals(statesReply.reply.get())) {
+        for (uint32_t atom : cardinals(states)) {
             w.hidden |= atom == ewmh._NET_WM_STATE_HIDDEN;
             w.fullScreen |= atom == ewmh._NET_WM_STATE_FULLSCREEN;
             w.modal |= atom == ewmh._NET_WM_STATE_MODAL;
             w.above |= atom == ewmh._NET_WM_STATE_ABOVE;
             w.skipTaskbar |= atom == ewmh._NET_WM_STATE_SKIP_TASKBAR;
         }
-        if (const auto values = cardinals(alphaReply.reply.get()); !values.empty())
+    }
+
+    // Opacity, title, class and whether the size is fixed.
+    void readLabels(X11Window& w, const xcb_get_property_reply_t* alpha,
+                    const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* name,
+                    const xcb_get_property_reply_t* wmClass, xcb_get_property_reply_t* hints) const {
+        if (const auto values = cardinals(alpha); !values.empty())
             w.alpha = static_cast<double>(values[0]) / 0xffffffffu;
         // A _NET_WM_NAME of another type (as some tools write it) is no title: WM_NAME has it then.
-        if (auto title = text(netNameReply.reply.get(), ewmh.UTF8_STRING))
+        if (auto title = text(netName, ewmh.UTF8_STRING))
             w.title = X11Text::decode(*title, X11Text::Encoding::utf8);
-        else if (auto plain = text(nameReply.reply.get()))
-            w.title = X11Text::decode(*plain, nameReply.reply->type == ewmh.UTF8_STRING
-                                                  ? X11Text::Encoding::utf8
-                                                  : X11Text::Encoding::latin1);
+        else if (auto plain = text(name))
+            w.title = X11Text::decode(*plain, name->type == ewmh.UTF8_STRING ? X11Text::Encoding::utf8
+                                                                             : X11Text::Encoding::latin1);
         // WM_CLASS is "instance\0class\0"; parsed here because the value need not end in a NUL.
-        if (const auto names = text(classReply.reply.get())) {
+        if (const auto names = text(wmClass)) {
             const std::size_t split = names->find('\0');
             if (split != std::string::npos) {
                 const std::size_t end = names->find('\0', split + 1);
                 w.className = names->substr(split + 1, end == std::string::npos ? end : end - split - 1);
             }
         }
-        if (hintsReply.reply) {
+        if (hints) {
             xcb_size_hints_t size{};
-            if (xcb_icccm_get_wm_size_hints_from_reply(&size, hintsReply.reply.get())) {
+            if (xcb_icccm_get_wm_size_hints_from_reply(&size, hints)) {
                 const uint32_t both = XCB_ICCCM_SIZE_HINT_P_MIN_SIZE | XCB_ICCCM_SIZE_HINT_P_MAX_SIZE;
                 w.fixedSize = (size.flags & both) == both && size.min_width == size.max_width &&
                               size.min_height == size.max_height;
             }
         }
-        return w;
     }
 };
 
@@ -644,46 +728,10 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         children, children + xcb_query_tree_children_length(treeReply.reply.get()));
     const std::vector<uint32_t> managed = cardinals(clientReply.reply.get());
 
-    // A reparenting window manager puts each client inside a frame: walk up to the root's child.
-    std::map<xcb_window_t, xcb_window_t> frameOf;               // top-level → client
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> walking; // client → current ancestor
-    const std::set<xcb_window_t> top(toplevels.begin(), toplevels.end());
-    for (uint32_t client : managed) {
-        if (top.contains(client)) {
-            frameOf[client] = client;
-        } else if (const auto known = s.frames.find(client);
-                   known != s.frames.end() && top.contains(known->second)) {
-            frameOf[known->second] = client;
-        } else {
-            s.watch(client); // a later reparent is then reported
-            walking.emplace_back(client, client);
-        }
-    }
-    for (int level = 0; level < 8 && !walking.empty(); ++level) {
-        Batch step(c, deadline);
-        std::vector<unsigned int> asks;
-        for (const auto& [client, at] : walking)
-            asks.push_back(step.add(xcb_query_tree(c, at).sequence));
-        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
-        for (std::size_t i = 0; i < walking.size(); ++i) {
-            const auto got = step.take<xcb_query_tree_reply_t>(asks[i]);
-            if (got.late)
-                return timedOut();
-            if (!got.reply)
-                continue; // gone meanwhile
-            const auto [client, at] = walking[i];
-            const xcb_window_t parent = got.reply->parent;
-            if (parent == s.root) {
-                frameOf[at] = client;
-                s.unframe(client);
-                s.frames[client] = at;
-                s.clientIn[at] = client;
-            } else if (parent != XCB_WINDOW_NONE) {
-                next.emplace_back(client, parent);
-            }
-        }
-        walking = std::move(next);
-    }
+    auto frames = s.framesOf(toplevels, managed, deadline);
+    if (!frames)
+        return frames.error();
+    const std::map<xcb_window_t, xcb_window_t>& frameOf = *frames;
 
     if (auto error = s.readMissing(toplevels, frameOf, deadline))
         return *error;
@@ -874,26 +922,7 @@ std::optional<AccessError> X11Connection::place(uint32_t id, std::optional<Point
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 
-    // The frame is read again only after the server reported a change: the window and its frame are
-    // watched, so the move cannot land unreported.
-    Rect last = before->frame;
-    for (;;) {
-        if (!s.awaitReport(seen, deadline, lock))
-            break;
-        seen = s.reports;
-        const auto now = s.read(id, *origin, deadline);
-        if (!now && now.error().kind == AccessError::Kind::invalidElement)
-            return now.error();
-        if (now) {
-            last = now->frame;
-            if (last == wanted)
-                return std::nullopt;
-        }
-    }
-    // The window manager may have adjusted the request; a change shows that it took it.
-    if (last != before->frame)
-        return std::nullopt;
-    return timedOut();
+    return s.settle(id, *origin, before->frame, wanted, seen, deadline, lock);
 }
 
 AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
