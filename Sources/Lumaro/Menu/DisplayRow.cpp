@@ -1,7 +1,7 @@
 // One display row of the status menu: a button with the display's symbol, name, size and choice mark.
 #include "Menu/DisplayRow.h"
 
-#include "Menu/LineSymbol.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 #include "Menu/MenuView.h"
 
 #include "Menu/DisplayRow.h"
-#include "Menu/LineSymbol.h"
 #include "Menu/MenuAccessibility.h"
 #include "Menu/StatusStack.h"
+#include "Widgets/LineSymbol.h"
 
 #include "Theme/TokensColors.h"
 #include "Widgets/PlainText.h"

@@ -1,13 +1,13 @@
 // Building and redrawing the overview's widgets from the model.
 #include "Overview/Overview.h"
 
-#include "Menu/LineSymbol.h"
 #include "Overview/ColumnLayout.h"
 #include "Overview/DisplayMap.h"
 #include "Overview/OverviewAccessibility.h"
 #include "Overview/OverviewCard.h"
 #include "Overview/WindowRow.h"
-#include "Preview/ElidedLabel.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 
 #include <QApplication>

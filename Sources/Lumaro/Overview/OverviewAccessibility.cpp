@@ -1,10 +1,10 @@
 // The overview's accessible nodes.
 #include "Overview/OverviewAccessibility.h"
 
-#include "Menu/DecoratedNode.h"
 #include "Overview/Overview.h"
 #include "Overview/WindowRow.h"
 #include "Preview/PreviewAccessibility.h"
+#include "Widgets/DecoratedNode.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 // The overview controller: displays into the model, the 2-second scan loop, moves and closing.
 #include "Overview/Workspace.h"
 
-#include "Menu/Display.h"
+#include "Core/Display.h"
 #include "Overview/Overview.h"
 #include "Overview/OverviewText.h"
 #include "Overview/ScreenArrangement.h"

@@ -1,13 +1,13 @@
 // Building the preview's three parts; outside texts go only into plain-text widgets.
 #include "Preview/AgentPreview.h"
 
-#include "Menu/LineSymbol.h"
-#include "Preview/ElidedLabel.h"
 #include "Preview/PreviewAccessibility.h"
-#include "Preview/TruncatedText.h"
 #include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "Preview/AgentWindows.h"
 
 #include "Bridge/StatusReply.h"
-#include "Menu/Display.h"
+#include "Core/Display.h"
 #include "Posix/SystemUptime.h"
 #include "Preview/AgentPanel.h"
 

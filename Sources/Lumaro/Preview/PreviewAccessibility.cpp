@@ -1,9 +1,9 @@
 // How a preview panel's own drawn texts appear to assistive technology.
 #include "Preview/PreviewAccessibility.h"
 
-#include "Menu/DecoratedNode.h"
-#include "Preview/ElidedLabel.h"
-#include "Preview/TruncatedText.h"
+#include "Widgets/DecoratedNode.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QAccessibleWidget>
 
