@@ -1,6 +1,8 @@
 // One display row of the status menu: a button with the display's symbol, name, size and choice mark.
 #include "Menu/DisplayRow.h"
 
+#include "Widgets/Colours.h"
+#include "Widgets/Fonts.h"
 #include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 
@@ -54,16 +56,14 @@ DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& ac
     texts->addWidget(name);
     auto* size = plain(detail, this);
     size->setObjectName("detail");
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    size->setFont(small);
-    size->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    size->setFont(Fonts::scaled(font(), 0.85));
+    size->setStyleSheet(Colours::textSheet(muted));
     texts->addWidget(size);
     line->addLayout(texts);
     line->addStretch();
     auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
     check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
-    check->setStyleSheet(chosen ? QString("color: %1;").arg(accent.name()) : QString("color: gray;"));
+    check->setStyleSheet(chosen ? Colours::textSheet(accent) : QString("color: gray;"));
     line->addWidget(check);
     for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

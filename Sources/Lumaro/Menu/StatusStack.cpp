@@ -1,6 +1,7 @@
 // The status menu's headline and detail, one element for assistive technology.
 #include "Menu/StatusStack.h"
 
+#include "Widgets/Colours.h"
 #include "Widgets/PlainText.h"
 
 #include <QLabel>
@@ -24,7 +25,7 @@ StatusStack::StatusStack(const QString& headline, const QString& detail, const Q
     auto* below = PlainText::label(detail, this);
     below->setObjectName("detail");
     below->setWordWrap(true);
-    below->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    below->setStyleSheet(Colours::textSheet(muted));
     lines->addWidget(below);
     setAccessibleName(headline + ", " + detail);
 }

@@ -3,6 +3,9 @@
 
 #include "Core/AppIcon.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Divider.h"
+#include "Widgets/Fonts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -151,14 +154,13 @@ void BetaSetup::body() {
     titles->setSpacing(4);
     auto* product = SetupWidgets::plain("Lumaro", page_);
     product->setObjectName("product");
-    QFont title = SetupWidgets::sized(font(), QFont::Bold);
-    title.setPixelSize(26);
+    QFont title = Fonts::points(font(), 26, QFont::Bold);
     product->setFont(title);
     titles->addWidget(product);
     const Texts& t = german ? deutsch : english;
     auto* beta = SetupWidgets::plain(q(t.beta), page_);
     beta->setObjectName("beta");
-    beta->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    beta->setStyleSheet(Colours::textSheet(tone.muted));
     titles->addWidget(beta);
     header->addLayout(titles);
     header->addStretch();
@@ -187,8 +189,7 @@ void BetaSetup::setup(QBoxLayout& root) {
 
     auto* heading = SetupWidgets::plain(q(t.heading), parent);
     heading->setObjectName("heading");
-    QFont big = SetupWidgets::sized(font(), QFont::Bold);
-    big.setPixelSize(22);
+    QFont big = Fonts::points(font(), 22, QFont::Bold);
     heading->setFont(big);
     root.addWidget(heading);
 
@@ -229,11 +230,11 @@ void BetaSetup::setup(QBoxLayout& root) {
     pickerLine->addWidget(picker, 1);
     root.addLayout(pickerLine);
 
-    root.addWidget(SetupWidgets::divider(parent));
+    root.addWidget(Divider::line(parent));
 
     auto* agentsHeader = new QHBoxLayout;
     auto* agentsTitle = SetupWidgets::plain(q(t.connectAgents), parent);
-    agentsTitle->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
+    agentsTitle->setFont(Fonts::weighted(font(), QFont::DemiBold, 1.08));
     agentsHeader->addWidget(agentsTitle);
     agentsHeader->addStretch();
     if (working) {
@@ -271,12 +272,12 @@ void BetaSetup::setup(QBoxLayout& root) {
         auto* name =
             SetupWidgets::plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
         name->setObjectName("name");
-        name->setFont(SetupWidgets::sized(font(), QFont::Bold));
+        name->setFont(Fonts::weighted(font(), QFont::Bold));
         texts->addWidget(name);
         auto* text = SetupWidgets::plain(status(state, german), row, true);
         text->setObjectName("status");
-        text->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-        text->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        text->setFont(Fonts::weighted(font(), QFont::Normal, 0.92));
+        text->setStyleSheet(Colours::textSheet(tone.muted));
         texts->addWidget(text);
         line->addLayout(texts, 1);
         if (state == Registration::State::ready || state == Registration::State::connected) {
@@ -303,9 +304,9 @@ void BetaSetup::setup(QBoxLayout& root) {
         both->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
                                     "padding: 0 16px; font-weight: 600; } "
                                     "QPushButton:disabled { background-color: %2; }")
-                                .arg(SetupPalette::css(tone.prominent))
-                                .arg(SetupPalette::css(QColor(tone.prominent.red(), tone.prominent.green(),
-                                                              tone.prominent.blue(), 110))));
+                                .arg(Colours::css(tone.prominent))
+                                .arg(Colours::css(QColor(tone.prominent.red(), tone.prominent.green(),
+                                                         tone.prominent.blue(), 110))));
         connect(both, &QPushButton::clicked, this, [this] {
             model.configure({Registration::Agent::codex, Registration::Agent::claude}, true);
         });
@@ -315,7 +316,7 @@ void BetaSetup::setup(QBoxLayout& root) {
         root.addLayout(line);
     }
 
-    root.addWidget(SetupWidgets::divider(parent));
+    root.addWidget(Divider::line(parent));
 
     auto* access = new QPushButton(q(t.appAccess), parent);
     access->setObjectName("access");
@@ -326,8 +327,8 @@ void BetaSetup::setup(QBoxLayout& root) {
     root.addLayout(accessLine);
     auto* note = SetupWidgets::plain(q(t.accessNote), parent, true);
     note->setObjectName("accessNote");
-    note->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-    note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    note->setFont(Fonts::weighted(font(), QFont::Normal, 0.92));
+    note->setStyleSheet(Colours::textSheet(tone.muted));
     root.addWidget(note);
 }
 
