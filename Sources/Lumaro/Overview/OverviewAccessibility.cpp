@@ -3,8 +3,8 @@
 
 #include "Overview/Overview.h"
 #include "Overview/WindowRow.h"
-#include "Preview/PreviewAccessibility.h"
 #include "Widgets/DecoratedNode.h"
+#include "Widgets/TextAccessibility.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -68,7 +68,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
 } // namespace
 
 void OverviewAccessibility::install() {
-    PreviewAccessibility::install();
+    TextAccessibility::install();
     QAccessible::installFactory(create);
 }
 

@@ -1,7 +1,6 @@
 // Building the preview's three parts; outside texts go only into plain-text widgets.
 #include "Preview/AgentPreview.h"
 
-#include "Preview/PreviewAccessibility.h"
 #include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
 #include "Widgets/Colours.h"
@@ -9,6 +8,7 @@
 #include "Widgets/Fonts.h"
 #include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/TextAccessibility.h"
 #include "Widgets/TruncatedText.h"
 
 #include <QFontDatabase>
@@ -60,7 +60,7 @@ QString AgentPreview::agentName(AgentRequest::Agent agent) {
 
 AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
     : QWidget(parent), request_(request), german_(german) {
-    PreviewAccessibility::install();
+    TextAccessibility::install();
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* stack = new QVBoxLayout(this);

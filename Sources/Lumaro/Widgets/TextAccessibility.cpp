@@ -1,5 +1,5 @@
-// How a preview panel's own drawn texts appear to assistive technology.
-#include "Preview/PreviewAccessibility.h"
+// How the drawn texts of the shared widgets (a cut title, a truncated text) appear to assistive technology.
+#include "Widgets/TextAccessibility.h"
 
 #include "Widgets/DecoratedNode.h"
 #include "Widgets/ElidedLabel.h"
@@ -41,7 +41,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
 
 } // namespace
 
-void PreviewAccessibility::install() {
+void TextAccessibility::install() {
     DecoratedNode::install();
     QAccessible::installFactory(create);
 }
