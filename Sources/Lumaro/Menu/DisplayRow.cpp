@@ -12,14 +12,7 @@
 
 namespace lumaro {
 
-namespace {
-
-/// Display names come from outside: never read as markup.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
-} // namespace
+namespace {} // namespace
 
 DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& accent, const QColor& muted,
                        QWidget* parent)
@@ -48,20 +41,18 @@ DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& ac
     line->addWidget(kind);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = plain(label, this);
+    auto* name = PlainText::label(label, this);
     name->setObjectName("label");
-    QFont medium = font();
-    medium.setWeight(QFont::Medium);
-    name->setFont(medium);
+    name->setFont(Fonts::weighted(font(), QFont::Medium));
     texts->addWidget(name);
-    auto* size = plain(detail, this);
+    auto* size = PlainText::label(detail, this);
     size->setObjectName("detail");
     size->setFont(Fonts::scaled(font(), 0.85));
     size->setStyleSheet(Colours::textSheet(muted));
     texts->addWidget(size);
     line->addLayout(texts);
     line->addStretch();
-    auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
+    auto* check = PlainText::label(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
     check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
     check->setStyleSheet(chosen ? Colours::textSheet(accent) : QString("color: gray;"));
     line->addWidget(check);

@@ -79,11 +79,6 @@ QString text(const char* value) {
     return QString::fromUtf8(value);
 }
 
-/// A label that never interprets markup: display names and status texts come from outside.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
 struct Tones {
     QColor accent;
     QColor muted;
@@ -135,7 +130,7 @@ void MenuView::build() {
     auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
     mark->setStyleSheet(Colours::textSheet(tone.accent));
     header->addWidget(mark);
-    auto* product = plain("Lumaro", this);
+    auto* product = PlainText::label("Lumaro", this);
     product->setFont(Fonts::weighted(font(), QFont::Bold));
     header->addWidget(product);
     header->addStretch();
@@ -178,12 +173,12 @@ void MenuView::build() {
     // AI display.
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
-    auto* heading = plain(text(words.aiDisplay), this);
+    auto* heading = PlainText::label(text(words.aiDisplay), this);
     heading->setObjectName("displayHeading");
     heading->setFont(Fonts::weighted(font(), QFont::DemiBold, 0.92));
     section->addWidget(heading);
     if (c.agents >= 1) {
-        auto* note = plain(text(words.switchingCloses), this);
+        auto* note = PlainText::label(text(words.switchingCloses), this);
         note->setObjectName("switchNote");
         note->setStyleSheet(Colours::textSheet(tone.muted));
         section->addWidget(note);
@@ -220,8 +215,8 @@ void MenuView::build() {
         auto* grant = wide(text(words.setUpAccess), "grant", this);
         connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
         access->addWidget(grant);
-        auto* note =
-            plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
+        auto* note = PlainText::label(
+            c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
         note->setObjectName("accessNote");
         note->setWordWrap(true);
         note->setStyleSheet(Colours::textSheet(tone.muted));

@@ -2,6 +2,7 @@
 #include "Menu/StatusStack.h"
 
 #include "Widgets/Colours.h"
+#include "Widgets/Fonts.h"
 #include "Widgets/PlainText.h"
 
 #include <QLabel>
@@ -18,9 +19,7 @@ StatusStack::StatusStack(const QString& headline, const QString& detail, const Q
     auto* top = PlainText::label(headline, this);
     top->setObjectName("headline");
     top->setWordWrap(true);
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    top->setFont(bold);
+    top->setFont(Fonts::weighted(font(), QFont::DemiBold));
     lines->addWidget(top);
     auto* below = PlainText::label(detail, this);
     below->setObjectName("detail");

@@ -37,11 +37,6 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-/// A label that never reads markup: titles, app and display names come from outside.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
 void colour(QWidget* widget, const QColor& c) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, c);
@@ -120,11 +115,11 @@ void Overview::build() {
     header->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = plain(q(text_.title()), this);
+    auto* title = PlainText::label(q(text_.title()), this);
     title->setObjectName("title");
     title->setFont(Fonts::points(font(), 30, QFont::Bold));
     titles->addWidget(title);
-    subtitle_ = plain({}, this);
+    subtitle_ = PlainText::label({}, this);
     subtitle_->setObjectName("subtitle");
     titles->addWidget(subtitle_);
     header->addLayout(titles);
@@ -174,7 +169,7 @@ void Overview::build() {
     auto* warning = new LineSymbol(LineSymbol::Shape::displayWarning, 40, unavailable_);
     warning->setObjectName("display.trianglebadge.exclamationmark");
     empty->addWidget(warning, 0, Qt::AlignHCenter);
-    auto* none = plain(q(text_.noDisplay()), unavailable_);
+    auto* none = PlainText::label(q(text_.noDisplay()), unavailable_);
     none->setFont(Fonts::weighted(font(), QFont::Bold, 1.4));
     empty->addWidget(none, 0, Qt::AlignHCenter);
     empty->addStretch();
@@ -206,11 +201,11 @@ void Overview::build() {
     statusSymbol_ = new LineSymbol(LineSymbol::Shape::display, 14, this);
     statusSymbol_->setObjectName("display");
     statusRow->addWidget(statusSymbol_);
-    status_ = plain({}, this);
+    status_ = PlainText::label({}, this);
     status_->setObjectName("status");
     status_->setFont(Fonts::weighted(font(), QFont::DemiBold));
     statusRow->addWidget(status_);
-    auto* note = plain(q(text_.switchNote()), this);
+    auto* note = PlainText::label(q(text_.switchNote()), this);
     note->setObjectName("switchNote");
     statusRow->addWidget(note);
     statusRow->addStretch();
@@ -231,7 +226,7 @@ void Overview::build() {
     auto* info = new LineSymbol(LineSymbol::Shape::info, 14, accessLine_);
     info->setObjectName("info.circle");
     line->addWidget(info);
-    access_ = plain({}, accessLine_);
+    access_ = PlainText::label({}, accessLine_);
     access_->setObjectName("access");
     line->addWidget(access_);
     line->addStretch();
@@ -412,7 +407,7 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     name->setAccessibleName(name->text());
     name->setFont(Fonts::weighted(font(), QFont::DemiBold));
     names->addWidget(name);
-    auto* detail = plain(q(text_.columnDetail(s, rows.size())), frame);
+    auto* detail = PlainText::label(q(text_.columnDetail(s, rows.size())), frame);
     detail->setObjectName("columnDetail");
     detail->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
     colour(detail, tone.muted);
@@ -449,7 +444,7 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
 
     if (rows.empty()) {
         stack->addStretch();
-        auto* nothing = plain(q(text_.empty(!search().empty())), frame);
+        auto* nothing = PlainText::label(q(text_.empty(!search().empty())), frame);
         nothing->setObjectName("empty");
         colour(nothing, tone.muted);
         stack->addWidget(nothing, 0, Qt::AlignHCenter);
@@ -630,11 +625,11 @@ void Overview::fillExtras() {
     auto* stack = new QVBoxLayout(popup_);
     stack->setSpacing(12);
     stack->setContentsMargins(16, 16, 16, 16);
-    auto* heading = plain(q(text_.otherHeading()), popup_);
+    auto* heading = PlainText::label(q(text_.otherHeading()), popup_);
     heading->setObjectName("otherHeading");
     heading->setFont(Fonts::weighted(font(), QFont::DemiBold));
     stack->addWidget(heading);
-    auto* explanation = plain(q(text_.otherExplanation()), popup_);
+    auto* explanation = PlainText::label(q(text_.otherExplanation()), popup_);
     explanation->setObjectName("otherExplanation");
     explanation->setWordWrap(true);
     stack->addWidget(explanation);
