@@ -1,8 +1,8 @@
 // The agents and display setup window's view: the AI display picker and one row per agent CLI.
 #include "Setup/BetaSetup.h"
 
-#include "Core/AppIcon.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/AppIcon.h"
 #include "Widgets/Colours.h"
 #include "Widgets/Divider.h"
 #include "Widgets/Fonts.h"

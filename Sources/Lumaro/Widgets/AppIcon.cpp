@@ -1,5 +1,5 @@
 // The icon: a display on the brand accent with a spark on its screen, drawn as vectors so each size is sharp.
-#include "Core/AppIcon.h"
+#include "Widgets/AppIcon.h"
 
 #include "Theme/TokensColors.h"
 #include "Widgets/Colours.h"
