@@ -2,9 +2,9 @@
 #include "Preview/AgentPanel.h"
 #include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
-#include "Preview/ElidedLabel.h"
 #include "Qt/QtDisplaySource.h"
 #include "Support/ScreenFixture.h"
+#include "Widgets/ElidedLabel.h"
 
 #include <QApplication>
 #include <QGuiApplication>

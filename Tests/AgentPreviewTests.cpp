@@ -1,8 +1,8 @@
 // The preview content on the offscreen platform: plain texts, footer lines, both languages, colours.
 #include "Preview/AgentPreview.h"
-#include "Preview/ElidedLabel.h"
 #include "Preview/LocalSite.h"
-#include "Preview/TruncatedText.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The agents and display setup view: rows and buttons by state, the display picker, texts in both languages.
-#include "Core/AppIcon.h"
 #include "Fakes/FakeMainLoop.h"
 #include "Setup/BetaSetup.h"
+#include "Widgets/AppIcon.h"
 
 #include <QComboBox>
 #include <QLabel>

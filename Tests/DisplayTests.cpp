@@ -1,6 +1,6 @@
 // The connected displays as monitors and menu rows, from screen files.
+#include "Core/Display.h"
 #include "Fakes/FakeDisplaySource.h"
-#include "Menu/Display.h"
 #include "Support/ScreenFixture.h"
 
 #include <gtest/gtest.h>

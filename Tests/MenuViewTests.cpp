@@ -1,8 +1,8 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
 #include "Menu/DisplayRow.h"
-#include "Menu/LineSymbol.h"
 #include "Menu/MenuView.h"
 #include "Support/QtApp.h"
+#include "Widgets/LineSymbol.h"
 
 #include <QAbstractButton>
 #include <QLabel>

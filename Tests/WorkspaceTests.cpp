@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -231,6 +232,14 @@ TEST_F(WorkspaceTest, VerifyBuildsOneWindowThatAShowLaterShows) {
     EXPECT_FALSE(Defaults(LUMARO_APP_IDENTIFIER).contains(Workspace::frameKey))
         << "a window first built for a check has no saved frame";
     first->close();
+}
+
+TEST_F(WorkspaceTest, TheWindowFirstOpensAtTheMiddleOfTheScreenLikeTheOtherWindows) {
+    auto workspace = open();
+    const OverviewWindow* window = workspace->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QRect(window->pos(), window->size()).center(),
+              QGuiApplication::primaryScreen()->availableGeometry().center());
 }
 
 TEST_F(WorkspaceTest, WithoutDisplaysTheViewSaysSo) {

@@ -12,11 +12,10 @@
 #include "Posix/TemporaryFolder.h"
 #include "Preview/WebViews.h"
 #include "Setup/BetaSetup.h"
+#include "Widgets/NewWindow.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -413,11 +412,7 @@ void Controller::showSetup() {
         layout->addWidget(new BetaSetup(*beta, german, window));
         window->setMinimumSize(550, 500);
         window->resize(590, 590);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), window->size());
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        NewWindow::centre(*window);
         setupWindow = window;
     }
     setupWindow->show();

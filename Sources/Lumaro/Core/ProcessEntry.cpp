@@ -3,7 +3,6 @@
 
 #include "Bundles/BundleRegistry.h"
 #include "Bundles/PlistBundleReader.h"
-#include "Core/AppIcon.h"
 #include "Core/Controller.h"
 #include "Core/PlatformChoice.h"
 #include "Core/Switches.h"
@@ -28,6 +27,7 @@
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
 #include "SupportFolder.h"
+#include "Widgets/AppIcon.h"
 #include "X11/X11Connection.h"
 #include "X11/X11Desktop.h"
 

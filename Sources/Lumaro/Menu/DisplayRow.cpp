@@ -1,7 +1,9 @@
 // One display row of the status menu: a button with the display's symbol, name, size and choice mark.
 #include "Menu/DisplayRow.h"
 
-#include "Menu/LineSymbol.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Fonts.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 
 #include <QHBoxLayout>
@@ -10,14 +12,7 @@
 
 namespace lumaro {
 
-namespace {
-
-/// Display names come from outside: never read as markup.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
-} // namespace
+namespace {} // namespace
 
 DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& accent, const QColor& muted,
                        QWidget* parent)
@@ -46,24 +41,20 @@ DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& ac
     line->addWidget(kind);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = plain(label, this);
+    auto* name = PlainText::label(label, this);
     name->setObjectName("label");
-    QFont medium = font();
-    medium.setWeight(QFont::Medium);
-    name->setFont(medium);
+    name->setFont(Fonts::weighted(font(), QFont::Medium));
     texts->addWidget(name);
-    auto* size = plain(detail, this);
+    auto* size = PlainText::label(detail, this);
     size->setObjectName("detail");
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    size->setFont(small);
-    size->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    size->setFont(Fonts::scaled(font(), 0.85));
+    size->setStyleSheet(Colours::textSheet(muted));
     texts->addWidget(size);
     line->addLayout(texts);
     line->addStretch();
-    auto* check = plain(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
+    auto* check = PlainText::label(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
     check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
-    check->setStyleSheet(chosen ? QString("color: %1;").arg(accent.name()) : QString("color: gray;"));
+    check->setStyleSheet(chosen ? Colours::textSheet(accent) : QString("color: gray;"));
     line->addWidget(check);
     for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,7 +1,7 @@
 // One display row of the status menu: a button with the display's symbol, name, size and choice mark.
 #pragma once
 
-#include "Menu/TargetChoice.h"
+#include "Core/TargetChoice.h"
 
 #include <QColor>
 #include <QPushButton>

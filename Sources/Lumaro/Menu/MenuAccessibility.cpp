@@ -1,10 +1,10 @@
 // How the status menu appears to assistive technology: rows as single buttons, the status as one text.
 #include "Menu/MenuAccessibility.h"
 
-#include "Menu/DecoratedNode.h"
 #include "Menu/DisplayRow.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusStack.h"
+#include "Widgets/DecoratedNode.h"
 
 #include <QAccessibleWidget>
 

@@ -1,7 +1,7 @@
 // What the status menu shows and the actions its controls call; built afresh for every change.
 #pragma once
 
-#include "Menu/TargetChoice.h"
+#include "Core/TargetChoice.h"
 #include "WindowAccess.h"
 
 #include <functional>

@@ -2,11 +2,14 @@
 #include "Menu/MenuView.h"
 
 #include "Menu/DisplayRow.h"
-#include "Menu/LineSymbol.h"
 #include "Menu/MenuAccessibility.h"
 #include "Menu/StatusStack.h"
+#include "Widgets/LineSymbol.h"
 
 #include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Divider.h"
+#include "Widgets/Fonts.h"
 #include "Widgets/PlainText.h"
 
 #include <QFrame>
@@ -76,44 +79,18 @@ QString text(const char* value) {
     return QString::fromUtf8(value);
 }
 
-/// A label that never interprets markup: display names and status texts come from outside.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
-QFont weighted(QFont font, QFont::Weight weight, qreal scale = 1.0) {
-    font.setWeight(weight);
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
-}
-
-QColor tokenAccent() {
-    return QColor(0x0e, 0x6b, 0x66);
-}
-QColor tokenInkMuted() {
-    return QColor(0x4a, 0x57, 0x54);
-}
-
-struct Colours {
+struct Tones {
     QColor accent;
     QColor muted;
 };
 
-Colours colours(const QWidget& view) {
+Tones tones(const QWidget& view) {
     const QPalette& palette = view.palette();
     const bool dark = palette.color(QPalette::Window).lightness() < 128;
     // Light appearance: the product's tokens; dark: the system's own colours.
     if (dark)
         return {palette.color(QPalette::Highlight), palette.color(QPalette::WindowText)};
-    return {tokenAccent(), tokenInkMuted()};
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return {Colours::token(TokensColors::accent), Colours::token(TokensColors::inkMuted)};
 }
 
 QPushButton* wide(const QString& label, const QString& name, QWidget* parent) {
@@ -128,7 +105,7 @@ void prominent(QPushButton* button) {
     // Tinted with the token accent in both appearances.
     button->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
                                   "font-weight: 600; } QPushButton:disabled { background-color: gray; }")
-                              .arg(tokenAccent().name()));
+                              .arg(Colours::css(Colours::token(TokensColors::accent))));
 }
 
 } // namespace
@@ -156,24 +133,24 @@ void MenuView::build() {
         connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
         root->addWidget(dismiss);
     }
-    root->addWidget(divider(this));
+    root->addWidget(Divider::line(this));
     if (!c.busy)
         routingAndAccess(*root);
     root->addWidget(new StatusStack(QString::fromStdString(c.headline), QString::fromStdString(c.detail),
-                                    colours(*this).muted, this));
+                                    tones(*this).muted, this));
     windowTest(*root);
 }
 
 void MenuView::header(QVBoxLayout& root) {
     const MenuContent& c = content_;
     const MenuTexts& words = MenuTexts::of(c.german);
-    const Colours tone = colours(*this);
+    const Tones tone = tones(*this);
     auto* header = new QHBoxLayout;
     auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
-    mark->setStyleSheet(QString("color: %1;").arg(tone.accent.name()));
+    mark->setStyleSheet(Colours::textSheet(tone.accent));
     header->addWidget(mark);
-    auto* product = plain("Lumaro", this);
-    product->setFont(weighted(font(), QFont::Bold));
+    auto* product = PlainText::label("Lumaro", this);
+    product->setFont(Fonts::weighted(font(), QFont::Bold));
     header->addWidget(product);
     header->addStretch();
     auto* gear = new QToolButton(this);
@@ -190,7 +167,7 @@ void MenuView::header(QVBoxLayout& root) {
     quit->setObjectName("quit");
     quit->setFlat(true);
     quit->setMinimumSize(44, 44);
-    quit->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+    quit->setStyleSheet(Colours::textSheet(tone.muted));
     connect(quit, &QPushButton::clicked, this, [this] { content_.quit(); });
     header->addWidget(quit);
     root.addLayout(header);
@@ -217,17 +194,17 @@ void MenuView::overviewButton(QVBoxLayout& root) {
 void MenuView::displaySection(QVBoxLayout& root) {
     const MenuContent& c = content_;
     const MenuTexts& words = MenuTexts::of(c.german);
-    const Colours tone = colours(*this);
+    const Tones tone = tones(*this);
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
-    auto* heading = plain(text(words.aiDisplay), this);
+    auto* heading = PlainText::label(text(words.aiDisplay), this);
     heading->setObjectName("displayHeading");
-    heading->setFont(weighted(font(), QFont::DemiBold, 0.92));
+    heading->setFont(Fonts::weighted(font(), QFont::DemiBold, 0.92));
     section->addWidget(heading);
     if (c.agents >= 1) {
-        auto* note = plain(text(words.switchingCloses), this);
+        auto* note = PlainText::label(text(words.switchingCloses), this);
         note->setObjectName("switchNote");
-        note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+        note->setStyleSheet(Colours::textSheet(tone.muted));
         section->addWidget(note);
     }
     for (const TargetChoice& choice : c.displays) {
@@ -244,7 +221,7 @@ void MenuView::displaySection(QVBoxLayout& root) {
 void MenuView::routingAndAccess(QVBoxLayout& root) {
     const MenuContent& c = content_;
     const MenuTexts& words = MenuTexts::of(c.german);
-    const Colours tone = colours(*this);
+    const Tones tone = tones(*this);
     auto* access = new QVBoxLayout;
     access->setSpacing(4);
     auto* routing = wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
@@ -253,13 +230,14 @@ void MenuView::routingAndAccess(QVBoxLayout& root) {
     auto* grant = wide(text(words.setUpAccess), "grant", this);
     connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
     access->addWidget(grant);
-    auto* note = plain(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
+    auto* note =
+        PlainText::label(c.scope == WindowAccess::all ? text(words.accessAll) : text(words.chooseApps), this);
     note->setObjectName("accessNote");
     note->setWordWrap(true);
-    note->setStyleSheet(QString("color: %1;").arg(tone.muted.name()));
+    note->setStyleSheet(Colours::textSheet(tone.muted));
     access->addWidget(note);
     root.addLayout(access);
-    root.addWidget(divider(this));
+    root.addWidget(Divider::line(this));
 }
 
 void MenuView::windowTest(QVBoxLayout& root) {

@@ -1,6 +1,8 @@
 // The status menu's headline and detail, one element for assistive technology.
 #include "Menu/StatusStack.h"
 
+#include "Widgets/Colours.h"
+#include "Widgets/Fonts.h"
 #include "Widgets/PlainText.h"
 
 #include <QLabel>
@@ -17,14 +19,12 @@ StatusStack::StatusStack(const QString& headline, const QString& detail, const Q
     auto* top = PlainText::label(headline, this);
     top->setObjectName("headline");
     top->setWordWrap(true);
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    top->setFont(bold);
+    top->setFont(Fonts::weighted(font(), QFont::DemiBold));
     lines->addWidget(top);
     auto* below = PlainText::label(detail, this);
     below->setObjectName("detail");
     below->setWordWrap(true);
-    below->setStyleSheet(QString("color: %1;").arg(muted.name()));
+    below->setStyleSheet(Colours::textSheet(muted));
     lines->addWidget(below);
     setAccessibleName(headline + ", " + detail);
 }

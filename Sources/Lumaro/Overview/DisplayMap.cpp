@@ -5,6 +5,8 @@
 #include "Overview/MapGeometry.h"
 #include "Overview/Overview.h"
 #include "Overview/OverviewColours.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Fonts.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -49,8 +51,8 @@ void DisplayMap::paintEvent(QPaintEvent*) {
         const QPainterPath shape = rounded(layer, 10);
         painter.save();
         painter.setClipPath(shape);
-        painter.fillPath(shape, ai ? OverviewColours::faded(tone.ai, 0.18)
-                                   : OverviewColours::faded(palette().color(QPalette::Mid), 0.14));
+        painter.fillPath(shape, ai ? Colours::faded(tone.ai, 0.18)
+                                   : Colours::faded(palette().color(QPalette::Mid), 0.14));
         // The first window of the list is the frontmost, so it is drawn last; the highlighted one above all.
         const std::vector<DeskWindow> tiles = lists.on(s.id);
         std::vector<const DeskWindow*> order;
@@ -65,8 +67,8 @@ void DisplayMap::paintEvent(QPaintEvent*) {
             const bool lit = highlighted && *highlighted == w->id;
             const QRectF box = qt(*tile).translated(layer.topLeft());
             const QPainterPath t = rounded(box, 5);
-            painter.fillPath(t, lit ? tone.ai : OverviewColours::faded(tone.panel, 0.84));
-            painter.setPen(QPen(lit ? tone.ai : OverviewColours::faded(tone.muted, 0.42), 1));
+            painter.fillPath(t, lit ? tone.ai : Colours::faded(tone.panel, 0.84));
+            painter.setPen(QPen(lit ? tone.ai : Colours::faded(tone.muted, 0.42), 1));
             painter.drawPath(t);
             if (geometry.showsIcon(*w, s)) {
                 const double size = MapGeometry::iconSize;
@@ -75,9 +77,7 @@ void DisplayMap::paintEvent(QPaintEvent*) {
             }
         }
         // The number badge, above every tile.
-        QFont badge = font();
-        badge.setPixelSize(12);
-        badge.setWeight(QFont::DemiBold);
+        const QFont badge = Fonts::points(font(), 12, QFont::DemiBold);
         painter.setFont(badge);
         const QString number = QLocale().toString(static_cast<int>(i + 1));
         const QFontMetricsF metrics(badge);
@@ -90,7 +90,7 @@ void DisplayMap::paintEvent(QPaintEvent*) {
         painter.drawText(pill, Qt::AlignCenter, number);
         painter.restore();
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(ai ? QPen(tone.ai, 3) : QPen(OverviewColours::faded(tone.muted, 0.7), 1.5));
+        painter.setPen(ai ? QPen(tone.ai, 3) : QPen(Colours::faded(tone.muted, 0.7), 1.5));
         painter.drawPath(shape);
     }
 }

@@ -1,13 +1,15 @@
 // Building and redrawing the overview's widgets from the model.
 #include "Overview/Overview.h"
 
-#include "Menu/LineSymbol.h"
 #include "Overview/ColumnLayout.h"
 #include "Overview/DisplayMap.h"
 #include "Overview/OverviewAccessibility.h"
 #include "Overview/OverviewCard.h"
 #include "Overview/WindowRow.h"
-#include "Preview/ElidedLabel.h"
+#include "Widgets/Colours.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/Fonts.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 
 #include <QApplication>
@@ -33,18 +35,6 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-/// A label that never reads markup: titles, app and display names come from outside.
-QLabel* plain(const QString& value, QWidget* parent) {
-    return PlainText::label(value, parent);
-}
-
-QFont weighted(QFont font, QFont::Weight weight, double scale = 1.0) {
-    font.setWeight(weight);
-    if (scale != 1.0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
 }
 
 void colour(QWidget* widget, const QColor& c) {
@@ -121,14 +111,11 @@ void Overview::build() {
     header->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = plain(q(text_.title()), this);
+    auto* title = PlainText::label(q(text_.title()), this);
     title->setObjectName("title");
-    QFont big = font();
-    big.setPixelSize(30);
-    big.setWeight(QFont::Bold);
-    title->setFont(big);
+    title->setFont(Fonts::points(font(), 30, QFont::Bold));
     titles->addWidget(title);
-    subtitle_ = plain({}, this);
+    subtitle_ = PlainText::label({}, this);
     subtitle_->setObjectName("subtitle");
     titles->addWidget(subtitle_);
     header->addLayout(titles);
@@ -178,8 +165,8 @@ void Overview::build() {
     auto* warning = new LineSymbol(LineSymbol::Shape::displayWarning, 40, unavailable_);
     warning->setObjectName("display.trianglebadge.exclamationmark");
     empty->addWidget(warning, 0, Qt::AlignHCenter);
-    auto* none = plain(q(text_.noDisplay()), unavailable_);
-    none->setFont(weighted(font(), QFont::Bold, 1.4));
+    auto* none = PlainText::label(q(text_.noDisplay()), unavailable_);
+    none->setFont(Fonts::weighted(font(), QFont::Bold, 1.4));
     empty->addWidget(none, 0, Qt::AlignHCenter);
     empty->addStretch();
     root->addWidget(unavailable_, 1);
@@ -210,11 +197,11 @@ void Overview::build() {
     statusSymbol_ = new LineSymbol(LineSymbol::Shape::display, 14, this);
     statusSymbol_->setObjectName("display");
     statusRow->addWidget(statusSymbol_);
-    status_ = plain({}, this);
+    status_ = PlainText::label({}, this);
     status_->setObjectName("status");
-    status_->setFont(weighted(font(), QFont::DemiBold));
+    status_->setFont(Fonts::weighted(font(), QFont::DemiBold));
     statusRow->addWidget(status_);
-    auto* note = plain(q(text_.switchNote()), this);
+    auto* note = PlainText::label(q(text_.switchNote()), this);
     note->setObjectName("switchNote");
     statusRow->addWidget(note);
     statusRow->addStretch();
@@ -235,7 +222,7 @@ void Overview::build() {
     auto* info = new LineSymbol(LineSymbol::Shape::info, 14, accessLine_);
     info->setObjectName("info.circle");
     line->addWidget(info);
-    access_ = plain({}, accessLine_);
+    access_ = PlainText::label({}, accessLine_);
     access_->setObjectName("access");
     line->addWidget(access_);
     line->addStretch();
@@ -243,7 +230,7 @@ void Overview::build() {
     grant_->setObjectName("grant");
     grant_->setFlat(true);
     grant_->setMinimumHeight(44);
-    grant_->setFont(weighted(font(), QFont::DemiBold));
+    grant_->setFont(Fonts::weighted(font(), QFont::DemiBold));
     connect(grant_, &QPushButton::clicked, this, [this] { model_.permission(); });
     line->addWidget(grant_);
     root->addWidget(accessLine_);
@@ -256,8 +243,7 @@ void Overview::restyle() {
     colour(subtitle_, tone.muted);
     search_->setStyleSheet(
         QString("QFrame#search { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(OverviewColours::css(tone.panel),
-                 OverviewColours::css(OverviewColours::faded(tone.muted, 0.45))));
+            .arg(Colours::css(tone.panel), Colours::css(Colours::faded(tone.muted, 0.45))));
     for (QWidget* w : search_->findChildren<LineSymbol*>())
         colour(w, tone.muted);
     colour(refresh_, palette().color(QPalette::WindowText));
@@ -265,14 +251,13 @@ void Overview::restyle() {
     colour(statusCheck_, tone.ai);
     colour(statusSymbol_, tone.ai);
     colour(findChild<QLabel*>("switchNote"), tone.muted);
-    other_->setStyleSheet(
-        QString("QPushButton { border: none; color: %1; }").arg(OverviewColours::css(tone.ai)));
-    accessLine_->setStyleSheet(QString("QFrame#accessLine { background: %1; border-radius: 12px; }")
-                                   .arg(OverviewColours::css(tone.panel)));
+    other_->setStyleSheet(QString("QPushButton { border: none; color: %1; }").arg(Colours::css(tone.ai)));
+    accessLine_->setStyleSheet(
+        QString("QFrame#accessLine { background: %1; border-radius: 12px; }").arg(Colours::css(tone.panel)));
     for (QWidget* w : accessLine_->findChildren<QWidget*>())
         colour(w, tone.muted);
-    grant_->setStyleSheet(QString("QPushButton { border: none; padding: 0 10px; color: %1; }")
-                              .arg(OverviewColours::css(tone.ai)));
+    grant_->setStyleSheet(
+        QString("QPushButton { border: none; padding: 0 10px; color: %1; }").arg(Colours::css(tone.ai)));
 }
 
 void Overview::paintEvent(QPaintEvent*) {
@@ -396,10 +381,9 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     auto* frame = new OverviewCard;
     frame->setObjectName(q("column-" + s.id));
     frame->setAccessibleName(q(OverviewText::oneLine(s.label)));
-    frame->setStyleSheet(
-        QString("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }")
-            .arg(frame->objectName(), OverviewColours::css(tone.panel), ai ? "2" : "1",
-                 OverviewColours::css(ai ? tone.ai : OverviewColours::faded(tone.muted, 0.2))));
+    frame->setStyleSheet(QString("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }")
+                             .arg(frame->objectName(), Colours::css(tone.panel), ai ? "2" : "1",
+                                  Colours::css(ai ? tone.ai : Colours::faded(tone.muted, 0.2))));
     auto* stack = new QVBoxLayout(frame);
     stack->setSpacing(8);
     stack->setContentsMargins(12, 12, 12, 12);
@@ -417,11 +401,11 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     auto* name = new ElidedLabel(q(text_.columnName(s, number)), frame);
     name->setObjectName("columnName");
     name->setAccessibleName(name->text());
-    name->setFont(weighted(font(), QFont::DemiBold));
+    name->setFont(Fonts::weighted(font(), QFont::DemiBold));
     names->addWidget(name);
-    auto* detail = plain(q(text_.columnDetail(s, rows.size())), frame);
+    auto* detail = PlainText::label(q(text_.columnDetail(s, rows.size())), frame);
     detail->setObjectName("columnDetail");
-    detail->setFont(weighted(font(), QFont::Normal, 0.85));
+    detail->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
     colour(detail, tone.muted);
     names->addWidget(detail);
     header->addLayout(names, 1);
@@ -437,17 +421,16 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     choose->setCheckable(true);
     choose->setChecked(ai);
     const QColor ink = ai ? (tone.dark ? QColor(Qt::black) : QColor(Qt::white)) : tone.ai;
-    const QColor fill = ai ? tone.ai : OverviewColours::faded(tone.ai, 0.09);
+    const QColor fill = ai ? tone.ai : Colours::faded(tone.ai, 0.09);
     // Text and symbol are the button's own, so assistive tools meet one button and nothing inside it.
     choose->setText(q(text_.choose(s, ai)));
     choose->setIcon(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill));
     choose->setIconSize(QSize(14, 14));
-    choose->setFont(weighted(font(), QFont::DemiBold));
+    choose->setFont(Fonts::weighted(font(), QFont::DemiBold));
     choose->setStyleSheet(
         QString("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
                 "QPushButton:disabled { color: %3; }")
-            .arg(OverviewColours::css(fill), OverviewColours::css(ink),
-                 OverviewColours::css(OverviewColours::faded(ink, 0.45))));
+            .arg(Colours::css(fill), Colours::css(ink), Colours::css(Colours::faded(ink, 0.45))));
     const std::string id = s.id;
     connect(choose, &QPushButton::clicked, this, [this, choose, ai, id] {
         choose->setChecked(ai); // the choice shown is the model's, not the click's
@@ -457,7 +440,7 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
 
     if (rows.empty()) {
         stack->addStretch();
-        auto* nothing = plain(q(text_.empty(!search().empty())), frame);
+        auto* nothing = PlainText::label(q(text_.empty(!search().empty())), frame);
         nothing->setObjectName("empty");
         colour(nothing, tone.muted);
         stack->addWidget(nothing, 0, Qt::AlignHCenter);
@@ -482,8 +465,7 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
                 divider->setObjectName("divider");
                 divider->setFrameShape(QFrame::HLine);
                 divider->setStyleSheet(
-                    QString("color: %1;")
-                        .arg(OverviewColours::css(OverviewColours::faded(tone.muted, 0.25))));
+                    QString("color: %1;").arg(Colours::css(Colours::faded(tone.muted, 0.25))));
                 lines->addWidget(divider);
             }
         }
@@ -522,12 +504,12 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
     name->setElideMode(Qt::ElideMiddle);
     name->setToolTip(PlainText::toolTip(name->text()));
     name->setAccessibleName(name->text());
-    name->setFont(weighted(font(), QFont::Medium));
+    name->setFont(Fonts::weighted(font(), QFont::Medium));
     texts->addWidget(name);
     auto* details = new ElidedLabel(q(text_.rowDetails(w)), line);
     details->setObjectName("details");
     details->setAccessibleName(details->text());
-    details->setFont(weighted(font(), QFont::Normal, 0.85));
+    details->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
     colour(details, tone.muted);
     texts->addWidget(details);
     layout->addLayout(texts, 1);
@@ -639,11 +621,11 @@ void Overview::fillExtras() {
     auto* stack = new QVBoxLayout(popup_);
     stack->setSpacing(12);
     stack->setContentsMargins(16, 16, 16, 16);
-    auto* heading = plain(q(text_.otherHeading()), popup_);
+    auto* heading = PlainText::label(q(text_.otherHeading()), popup_);
     heading->setObjectName("otherHeading");
-    heading->setFont(weighted(font(), QFont::DemiBold));
+    heading->setFont(Fonts::weighted(font(), QFont::DemiBold));
     stack->addWidget(heading);
-    auto* explanation = plain(q(text_.otherExplanation()), popup_);
+    auto* explanation = PlainText::label(q(text_.otherExplanation()), popup_);
     explanation->setObjectName("otherExplanation");
     explanation->setWordWrap(true);
     stack->addWidget(explanation);

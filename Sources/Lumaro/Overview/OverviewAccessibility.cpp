@@ -1,10 +1,10 @@
 // The overview's accessible nodes.
 #include "Overview/OverviewAccessibility.h"
 
-#include "Menu/DecoratedNode.h"
 #include "Overview/Overview.h"
 #include "Overview/WindowRow.h"
-#include "Preview/PreviewAccessibility.h"
+#include "Widgets/DecoratedNode.h"
+#include "Widgets/TextAccessibility.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -68,7 +68,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
 } // namespace
 
 void OverviewAccessibility::install() {
-    PreviewAccessibility::install();
+    TextAccessibility::install();
     QAccessible::installFactory(create);
 }
 

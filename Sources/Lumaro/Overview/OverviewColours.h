@@ -19,11 +19,6 @@ struct OverviewColours {
 
     /// The roles for `widget`'s palette; a dark window colour means the dark appearance.
     static OverviewColours of(const QWidget& widget);
-
-    /// `colour` at `opacity`.
-    static QColor faded(QColor colour, double opacity);
-    /// A style-sheet colour with its opacity.
-    static QString css(const QColor& colour);
 };
 
 } // namespace lumaro

@@ -1,11 +1,12 @@
 // The overview controller: displays into the model, the 2-second scan loop, moves and closing.
 #include "Overview/Workspace.h"
 
-#include "Menu/Display.h"
+#include "Core/Display.h"
 #include "Overview/Overview.h"
 #include "Overview/OverviewText.h"
 #include "Overview/ScreenArrangement.h"
 #include "Qt/Defaults.h"
+#include "Widgets/NewWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -93,10 +94,7 @@ void Workspace::show(bool verify) {
                                Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
         window->setMinimumSize(890, 704);
         window->resize(1120, 770);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            window->move(area.center() - QPoint(1120 / 2, 770 / 2));
-        }
+        NewWindow::centre(*window);
         QPointer<Workspace> self(this);
         window->willClose = [self] {
             if (self)

@@ -1,13 +1,15 @@
 // Building the preview's three parts; outside texts go only into plain-text widgets.
 #include "Preview/AgentPreview.h"
 
-#include "Menu/LineSymbol.h"
-#include "Preview/ElidedLabel.h"
-#include "Preview/PreviewAccessibility.h"
-#include "Preview/TruncatedText.h"
 #include "Preview/WebViews.h"
 #include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/Fonts.h"
+#include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/TextAccessibility.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -18,16 +20,6 @@
 namespace lumaro {
 
 namespace {
-
-QColor colour(const SrgbColor& c) {
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity));
-}
-
-QFont sized(int pixels, bool bold = false, QFont font = QFont()) {
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 /// Every text of the preview, one table a language.
 struct PreviewTexts {
@@ -68,7 +60,7 @@ QString AgentPreview::agentName(AgentRequest::Agent agent) {
 
 AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
     : QWidget(parent), request_(request), german_(german) {
-    PreviewAccessibility::install();
+    TextAccessibility::install();
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* stack = new QVBoxLayout(this);
@@ -87,7 +79,7 @@ QWidget* AgentPreview::header() {
     header->setObjectName(QStringLiteral("header"));
     header->setAutoFillBackground(true);
     QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, colour(TokensColors::accent));
+    palette.setColor(QPalette::Window, Colours::token(TokensColors::accent));
     palette.setColor(QPalette::WindowText, Qt::white);
     header->setPalette(palette);
 
@@ -97,7 +89,7 @@ QWidget* AgentPreview::header() {
     row->setAlignment(Qt::AlignVCenter);
     row->addWidget(new LineSymbol(LineSymbol::Shape::window, 22, header));
 
-    auto* agent = plainLabel(agentName(request_.agent), sized(13, true), header);
+    auto* agent = plainLabel(agentName(request_.agent), Fonts::points(QFont(), 13, QFont::Bold), header);
     agent->setObjectName(QStringLiteral("agent"));
     row->addWidget(agent);
 
@@ -113,13 +105,14 @@ QWidget* AgentPreview::header() {
 
     auto* title = new ElidedLabel(QString::fromStdString(request_.title.value_or("")), header);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(sized(13));
+    title->setFont(Fonts::points(QFont(), 13));
     // The title gives way to the badge, never the other way round.
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(title, 1);
 
     row->addWidget(new LineSymbol(LineSymbol::Shape::eye, 12, header));
-    auto* badge = plainLabel(QString::fromUtf8(PreviewTexts::of(german_).viewOnly), sized(12), header);
+    auto* badge =
+        plainLabel(QString::fromUtf8(PreviewTexts::of(german_).viewOnly), Fonts::points(QFont(), 12), header);
     badge->setObjectName(QStringLiteral("badge"));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(badge);
@@ -130,7 +123,7 @@ QWidget* AgentPreview::content() {
     if (request_.operation == AgentRequest::Operation::text && request_.content) {
         auto* text = new TruncatedText(QString::fromStdString(*request_.content), 4, this);
         text->setObjectName(QStringLiteral("text"));
-        text->setFont(sized(17));
+        text->setFont(Fonts::points(QFont(), 17));
         text->setContentsMargins(24, 24, 24, 24);
         text->setAutoFillBackground(true);
         text->setBackgroundRole(QPalette::Base);
@@ -153,7 +146,7 @@ QWidget* AgentPreview::content() {
     auto* url = new ElidedLabel(QString::fromStdString(address->text), box);
     url->setObjectName(QStringLiteral("url"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    url->setFont(sized(10, false, mono));
+    url->setFont(Fonts::points(mono, 10));
     url->setContentsMargins(8, 8, 8, 8);
     url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(url);
@@ -167,10 +160,11 @@ QWidget* AgentPreview::footer() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(4);
     const PreviewTexts& words = PreviewTexts::of(german_);
-    column->addWidget(plainLabel(QString::fromUtf8(words.clicksBehind), sized(12, true), footer));
-    column->addWidget(plainLabel(QString::fromUtf8(words.closeVia), sized(12), footer));
+    column->addWidget(
+        plainLabel(QString::fromUtf8(words.clicksBehind), Fonts::points(QFont(), 12, QFont::Bold), footer));
+    column->addWidget(plainLabel(QString::fromUtf8(words.closeVia), Fonts::points(QFont(), 12), footer));
     if (request_.operation == AgentRequest::Operation::text)
-        column->addWidget(plainLabel(QString::fromUtf8(words.truncated), sized(12), footer));
+        column->addWidget(plainLabel(QString::fromUtf8(words.truncated), Fonts::points(QFont(), 12), footer));
     return footer;
 }
 

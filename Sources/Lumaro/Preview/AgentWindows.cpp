@@ -2,7 +2,7 @@
 // request.
 #include "Preview/AgentWindows.h"
 
-#include "Menu/Display.h"
+#include "Core/Display.h"
 #include "Posix/SystemUptime.h"
 #include "Preview/AgentPanel.h"
 

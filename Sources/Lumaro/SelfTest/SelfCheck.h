@@ -2,7 +2,7 @@
 // status button and the menu. They print key=value lines and end the application.
 #pragma once
 
-#include "Menu/Display.h"
+#include "Core/Display.h"
 #include "SelfTest/PlacementTest.h"
 
 #include <qcoro/qcorotask.h>

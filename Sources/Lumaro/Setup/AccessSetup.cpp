@@ -3,6 +3,9 @@
 
 #include "Setup/SetupSymbol.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Divider.h"
+#include "Widgets/Fonts.h"
 #include "Widgets/PlainText.h"
 #include "WindowAccess.h"
 
@@ -152,7 +155,7 @@ QPushButton* plainButton(const QString& label, SetupSymbol::Shape shape, const Q
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        QString("QPushButton { color: %1; border: none; padding: 0 6px; }").arg(SetupPalette::css(accent)));
+        QString("QPushButton { color: %1; border: none; padding: 0 6px; }").arg(Colours::css(accent)));
     return button;
 }
 
@@ -161,8 +164,8 @@ void prominent(QPushButton* button, const QColor& tint) {
     button->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
                                   "padding: 0 14px; font-weight: 600; } "
                                   "QPushButton:disabled { background-color: %2; color: #f0f0f0; }")
-                              .arg(SetupPalette::css(tint))
-                              .arg(SetupPalette::css(QColor(tint.red(), tint.green(), tint.blue(), 110))));
+                              .arg(Colours::css(tint))
+                              .arg(Colours::css(QColor(tint.red(), tint.green(), tint.blue(), 110))));
 }
 
 QScrollArea* scroller(QWidget* content, QWidget* parent) {
@@ -181,8 +184,8 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
 QFrame* card(const SetupPalette& tone, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName("card");
-    frame->setStyleSheet(QString("QFrame#card { background-color: %1; border-radius: 16px; }")
-                             .arg(SetupPalette::css(tone.card)));
+    frame->setStyleSheet(
+        QString("QFrame#card { background-color: %1; border-radius: 16px; }").arg(Colours::css(tone.card)));
     auto* stack = new QVBoxLayout(frame);
     stack->setSpacing(0);
     stack->setContentsMargins(16, 0, 16, 0);
@@ -261,7 +264,7 @@ QWidget* AccessSetup::failureLine(QWidget* parent) {
     const Texts& t = german ? deutsch : english;
     auto* line = SetupWidgets::plain(q(t.actionFailed), parent, true);
     line->setObjectName("actionFailed");
-    line->setStyleSheet(SetupWidgets::colourSheet(tone.failure));
+    line->setStyleSheet(Colours::textSheet(tone.failure));
     return line;
 }
 
@@ -288,12 +291,12 @@ void AccessSetup::chooser(QBoxLayout& root) {
     } else {
         auto* guide = SetupWidgets::plain(guidance(), page_, true);
         guide->setObjectName("guidance");
-        guide->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        guide->setStyleSheet(Colours::textSheet(tone.muted));
         root.addWidget(guide);
     }
 
     root.addWidget(scroller(chooserContent(), page_), 1);
-    root.addWidget(SetupWidgets::divider(page_));
+    root.addWidget(Divider::line(page_));
     chooserBar(root, snapshot.targeted && anyMissing);
 }
 
@@ -302,8 +305,7 @@ void AccessSetup::chooserHeader(QBoxLayout& root, bool offerFiles) {
     auto* header = new QHBoxLayout;
     auto* title = SetupWidgets::plain(q(t.title), page_);
     title->setObjectName("title");
-    QFont big = SetupWidgets::sized(font(), QFont::Bold);
-    big.setPixelSize(30); // points of the layout are device-independent pixels
+    QFont big = Fonts::points(font(), 30, QFont::Bold);
     title->setFont(big);
     header->addWidget(title);
     header->addStretch();
@@ -334,7 +336,7 @@ QWidget* AccessSetup::chooserContent() {
         bool first = true;
         for (SetupApp app : snapshot.apps()) {
             if (!first)
-                apps->layout()->addWidget(SetupWidgets::divider(apps));
+                apps->layout()->addWidget(Divider::line(apps));
             first = false;
             apps->layout()->addWidget(row(app, apps));
         }
@@ -348,14 +350,14 @@ QWidget* AccessSetup::chooserContent() {
         line->addWidget(info, 0, Qt::AlignTop);
         auto* note = SetupWidgets::plain(q(t.android), content, true);
         note->setObjectName("android");
-        note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        note->setStyleSheet(Colours::textSheet(tone.muted));
         line->addWidget(note, 1);
         stack->addLayout(line);
     }
     if (!snapshot.installed.empty()) {
         auto* note = SetupWidgets::plain(q(t.revocable), content, true);
         note->setObjectName("revocable");
-        note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        note->setStyleSheet(Colours::textSheet(tone.muted));
         stack->addWidget(note);
     }
     if (model.issue)
@@ -433,12 +435,12 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     inside->addWidget(symbol);
     auto* label = SetupWidgets::plain(name, tap);
     label->setObjectName("name");
-    label->setFont(SetupWidgets::sized(font(), QFont::Medium));
+    label->setFont(Fonts::weighted(font(), QFont::Medium));
     inside->addWidget(label);
     inside->addStretch();
     auto* state = SetupWidgets::plain(status, tap);
     state->setObjectName("status");
-    state->setStyleSheet(SetupWidgets::colourSheet(allowed ? tone.accent : tone.muted));
+    state->setStyleSheet(Colours::textSheet(allowed ? tone.accent : tone.muted));
     inside->addWidget(state);
     for (QWidget* part : std::initializer_list<QWidget*>{symbol, label, state})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -463,7 +465,7 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
         tick->setStyleSheet(
             QString("QCheckBox::indicator { width: 20px; height: 20px; } "
                     "QCheckBox::indicator:checked { background-color: %1; border-radius: 4px; }")
-                .arg(SetupPalette::css(tone.accent)));
+                .arg(Colours::css(tone.accent)));
         connect(tick, &QCheckBox::toggled, this,
                 [this, app](bool on) { model.edit([&](SetupSelection& s) { s.choose(app, on); }); });
         stack->addWidget(tick);
@@ -475,7 +477,7 @@ void AccessSetup::result(QBoxLayout& root) {
     const std::vector<SetupApp> files = model.selection.files();
     resultHeader(root, files.empty());
     root.addWidget(scroller(resultContent(files), page_), 1);
-    root.addWidget(SetupWidgets::divider(page_));
+    root.addWidget(Divider::line(page_));
     resultBar(root, files.empty());
 }
 
@@ -494,10 +496,9 @@ void AccessSetup::resultHeader(QBoxLayout& root, bool done) {
                                                     : t.accessRequested),
                                       page_);
     title->setObjectName("title");
-    QFont big = SetupWidgets::sized(font(), QFont::Bold);
-    big.setPixelSize(22);
+    QFont big = Fonts::points(font(), 22, QFont::Bold);
     title->setFont(big);
-    title->setStyleSheet(SetupWidgets::colourSheet(tone.accent));
+    title->setStyleSheet(Colours::textSheet(tone.accent));
     header->addWidget(title);
     header->addStretch();
     header->addWidget(checkAgain(page_));
@@ -521,13 +522,13 @@ QWidget* AccessSetup::resultContent(const std::vector<SetupApp>& files) {
             n == 1 ? q(t.onePending) : q(t.manyPendingBefore) + QString::number(n) + q(t.manyPendingAfter);
         auto* line = SetupWidgets::plain(count, content, true);
         line->setObjectName("count");
-        line->setFont(SetupWidgets::sized(font(), QFont::DemiBold));
+        line->setFont(Fonts::weighted(font(), QFont::DemiBold));
         stack->addWidget(line);
         QFrame* list = card(tone, content);
         bool first = true;
         for (SetupApp app : files) {
             if (!first)
-                list->layout()->addWidget(SetupWidgets::divider(list));
+                list->layout()->addWidget(Divider::line(list));
             first = false;
             list->layout()->addWidget(fileRow(app, list));
         }
@@ -543,12 +544,12 @@ QWidget* AccessSetup::resultContent(const std::vector<SetupApp>& files) {
     if (!done) {
         auto* manual = SetupWidgets::plain(q(t.selectManually), content);
         manual->setObjectName("selectManually");
-        manual->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
+        manual->setFont(Fonts::weighted(font(), QFont::DemiBold, 1.08));
         stack->addWidget(manual);
         for (const char* step : {t.stepCopy, t.stepPicker})
             stack->addWidget(SetupWidgets::plain(q(step), content, true));
         auto* last = SetupWidgets::plain(q(t.stepAllow), content, true);
-        last->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        last->setStyleSheet(Colours::textSheet(tone.muted));
         stack->addWidget(last);
     }
     stack->addStretch();
@@ -603,13 +604,13 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     auto* file = SetupWidgets::plain(
         located ? QString::fromStdString(found->second.filename().string()) : name, texts);
     file->setObjectName("fileName");
-    file->setFont(SetupWidgets::sized(font(), QFont::DemiBold));
+    file->setFont(Fonts::weighted(font(), QFont::DemiBold));
     lines->addWidget(file);
     if (app == SetupApp::webkit) {
         auto* second = SetupWidgets::plain("Playwright WebKit", texts);
         second->setObjectName("secondLine");
-        second->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-        second->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        second->setFont(Fonts::weighted(font(), QFont::Normal, 0.92));
+        second->setStyleSheet(Colours::textSheet(tone.muted));
         lines->addWidget(second);
     }
     stack->addWidget(texts);
@@ -618,7 +619,7 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     if (!located) {
         auto* missing = SetupWidgets::plain(q(t.pathUnavailable), line);
         missing->setObjectName("pathUnavailable");
-        missing->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+        missing->setStyleSheet(Colours::textSheet(tone.muted));
         stack->addWidget(missing);
         return line;
     }

@@ -2,12 +2,11 @@
 #include "Setup/AccessWindow.h"
 
 #include "Setup/AccessSetup.h"
+#include "Widgets/NewWindow.h"
 #include "WindowAccess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace lumaro {
@@ -79,11 +78,7 @@ void AccessWindow::show(bool verify) {
         layout->addWidget(new AccessSetup(*model, german, services.system.version(), window));
         window->setMinimumSize(610, 420);
         window->resize(610, 592);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), window->size());
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        NewWindow::centre(*window);
         window->installEventFilter(this);
         window_ = window;
         if (verify)

@@ -1,8 +1,11 @@
 // The agents and display setup window's view: the AI display picker and one row per agent CLI.
 #include "Setup/BetaSetup.h"
 
-#include "Core/AppIcon.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/AppIcon.h"
+#include "Widgets/Colours.h"
+#include "Widgets/Divider.h"
+#include "Widgets/Fonts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -151,14 +154,13 @@ void BetaSetup::body() {
     titles->setSpacing(4);
     auto* product = SetupWidgets::plain("Lumaro", page_);
     product->setObjectName("product");
-    QFont title = SetupWidgets::sized(font(), QFont::Bold);
-    title.setPixelSize(26);
+    QFont title = Fonts::points(font(), 26, QFont::Bold);
     product->setFont(title);
     titles->addWidget(product);
     const Texts& t = german ? deutsch : english;
     auto* beta = SetupWidgets::plain(q(t.beta), page_);
     beta->setObjectName("beta");
-    beta->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    beta->setStyleSheet(Colours::textSheet(tone.muted));
     titles->addWidget(beta);
     header->addLayout(titles);
     header->addStretch();
@@ -184,17 +186,16 @@ void BetaSetup::setup(QBoxLayout& root) {
     const Texts& t = german ? deutsch : english;
     auto* heading = SetupWidgets::plain(q(t.heading), root.parentWidget());
     heading->setObjectName("heading");
-    QFont big = SetupWidgets::sized(font(), QFont::Bold);
-    big.setPixelSize(22);
+    QFont big = Fonts::points(font(), 22, QFont::Bold);
     heading->setFont(big);
     root.addWidget(heading);
     picker(root);
-    root.addWidget(SetupWidgets::divider(root.parentWidget()));
+    root.addWidget(Divider::line(root.parentWidget()));
     agentsHeader(root);
     for (Registration::Agent agent : Registration::allAgents)
         agentRow(root, agent);
     bothButton(root);
-    root.addWidget(SetupWidgets::divider(root.parentWidget()));
+    root.addWidget(Divider::line(root.parentWidget()));
     accessSection(root);
 }
 
@@ -245,7 +246,7 @@ void BetaSetup::agentsHeader(QBoxLayout& root) {
     const bool working = model.working;
     auto* agentsHeader = new QHBoxLayout;
     auto* agentsTitle = SetupWidgets::plain(q(t.connectAgents), parent);
-    agentsTitle->setFont(SetupWidgets::sized(font(), QFont::DemiBold, 1.08));
+    agentsTitle->setFont(Fonts::weighted(font(), QFont::DemiBold, 1.08));
     agentsHeader->addWidget(agentsTitle);
     agentsHeader->addStretch();
     if (working) {
@@ -285,12 +286,12 @@ void BetaSetup::agentRow(QBoxLayout& root, Registration::Agent agent) {
     auto* name =
         SetupWidgets::plain(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), row);
     name->setObjectName("name");
-    name->setFont(SetupWidgets::sized(font(), QFont::Bold));
+    name->setFont(Fonts::weighted(font(), QFont::Bold));
     texts->addWidget(name);
     auto* text = SetupWidgets::plain(status(state, german), row, true);
     text->setObjectName("status");
-    text->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-    text->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    text->setFont(Fonts::weighted(font(), QFont::Normal, 0.92));
+    text->setStyleSheet(Colours::textSheet(tone.muted));
     texts->addWidget(text);
     line->addLayout(texts, 1);
     if (state == Registration::State::ready || state == Registration::State::connected) {
@@ -321,9 +322,9 @@ void BetaSetup::bothButton(QBoxLayout& root) {
     both->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
                                 "padding: 0 16px; font-weight: 600; } "
                                 "QPushButton:disabled { background-color: %2; }")
-                            .arg(SetupPalette::css(tone.prominent))
-                            .arg(SetupPalette::css(QColor(tone.prominent.red(), tone.prominent.green(),
-                                                          tone.prominent.blue(), 110))));
+                            .arg(Colours::css(tone.prominent))
+                            .arg(Colours::css(QColor(tone.prominent.red(), tone.prominent.green(),
+                                                     tone.prominent.blue(), 110))));
     connect(both, &QPushButton::clicked, this, [this] {
         model.configure({Registration::Agent::codex, Registration::Agent::claude}, true);
     });
@@ -345,8 +346,8 @@ void BetaSetup::accessSection(QBoxLayout& root) {
     root.addLayout(accessLine);
     auto* note = SetupWidgets::plain(q(t.accessNote), parent, true);
     note->setObjectName("accessNote");
-    note->setFont(SetupWidgets::sized(font(), QFont::Normal, 0.92));
-    note->setStyleSheet(SetupWidgets::colourSheet(tone.muted));
+    note->setFont(Fonts::weighted(font(), QFont::Normal, 0.92));
+    note->setStyleSheet(Colours::textSheet(tone.muted));
     root.addWidget(note);
 }
 

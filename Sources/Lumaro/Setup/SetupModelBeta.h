@@ -1,8 +1,8 @@
 // The agents and display setup window's model: registration states of the agent CLIs and the display choices.
 #pragma once
 
+#include "Core/TargetChoice.h"
 #include "MainLoop.h"
-#include "Menu/TargetChoice.h"
 #include "Registration.h"
 
 #include <QObject>

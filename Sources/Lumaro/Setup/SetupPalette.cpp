@@ -2,26 +2,18 @@
 #include "Setup/SetupPalette.h"
 
 #include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
 
 #include <QPalette>
 #include <QWidget>
 
 namespace lumaro {
 
-namespace {
-
-QColor token(const SrgbColor& colour) {
-    const auto [r, g, b] = colour.eightBitRGB();
-    return QColor(r, g, b);
-}
-
-} // namespace
-
 SetupPalette SetupPalette::of(const QWidget& widget) {
     const QPalette& system = widget.palette();
     SetupPalette p;
     p.dark = system.color(QPalette::Window).lightness() < 128;
-    p.prominent = token(TokensColors::accent);
+    p.prominent = Colours::token(TokensColors::accent);
     p.failure = QColor(0xff, 0x3b, 0x30);
     if (p.dark) {
         p.page = system.color(QPalette::Window);
@@ -29,9 +21,9 @@ SetupPalette SetupPalette::of(const QWidget& widget) {
         p.muted = system.color(QPalette::WindowText);
         p.accent = QColor(0x63, 0xe6, 0xe2); // mint
     } else {
-        p.page = token(TokensColors::ground);
-        p.card = token(TokensColors::surface);
-        p.muted = token(TokensColors::inkMuted);
+        p.page = Colours::token(TokensColors::ground);
+        p.card = Colours::token(TokensColors::surface);
+        p.muted = Colours::token(TokensColors::inkMuted);
         p.accent = p.prominent;
     }
     return p;

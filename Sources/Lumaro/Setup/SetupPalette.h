@@ -21,9 +21,6 @@ struct SetupPalette {
 
     /// Dark when the widget's window colour is dark.
     static SetupPalette of(const QWidget& widget);
-
-    /// A style sheet colour value.
-    static QString css(const QColor& colour) { return colour.name(QColor::HexArgb); }
 };
 
 } // namespace lumaro

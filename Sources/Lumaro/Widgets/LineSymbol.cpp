@@ -1,5 +1,5 @@
 // Painting the line symbols.
-#include "Menu/LineSymbol.h"
+#include "Widgets/LineSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

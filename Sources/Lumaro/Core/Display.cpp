@@ -1,5 +1,5 @@
 // The connected displays as placement monitors and menu rows.
-#include "Menu/Display.h"
+#include "Core/Display.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // A one-line plain-text label with a tail ellipsis.
-#include "Preview/ElidedLabel.h"
+#include "Widgets/ElidedLabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>

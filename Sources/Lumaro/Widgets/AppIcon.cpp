@@ -1,7 +1,8 @@
 // The icon: a display on the brand accent with a spark on its screen, drawn as vectors so each size is sharp.
-#include "Core/AppIcon.h"
+#include "Widgets/AppIcon.h"
 
 #include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,15 +13,6 @@
 
 namespace lumaro {
 
-namespace {
-
-QColor colour(const SrgbColor& c) {
-    const auto [r, g, b] = c.eightBitRGB();
-    return QColor(r, g, b);
-}
-
-} // namespace
-
 QImage AppIcon::image(int edge) {
     QImage out(edge, edge, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -30,7 +22,7 @@ QImage AppIcon::image(int edge) {
     p.scale(edge / 256.0, edge / 256.0);
     p.setPen(Qt::NoPen);
 
-    const QColor accent = colour(TokensColors::accent);
+    const QColor accent = Colours::token(TokensColors::accent);
     QLinearGradient ground(0, 8, 0, 248);
     ground.setColorAt(0, accent.lighter(125));
     ground.setColorAt(1, accent.darker(140));

@@ -1,9 +1,9 @@
-// How a preview panel's own drawn texts appear to assistive technology.
-#include "Preview/PreviewAccessibility.h"
+// How the drawn texts of the shared widgets (a cut title, a truncated text) appear to assistive technology.
+#include "Widgets/TextAccessibility.h"
 
-#include "Menu/DecoratedNode.h"
-#include "Preview/ElidedLabel.h"
-#include "Preview/TruncatedText.h"
+#include "Widgets/DecoratedNode.h"
+#include "Widgets/ElidedLabel.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QAccessibleWidget>
 
@@ -41,7 +41,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
 
 } // namespace
 
-void PreviewAccessibility::install() {
+void TextAccessibility::install() {
     DecoratedNode::install();
     QAccessible::installFactory(create);
 }

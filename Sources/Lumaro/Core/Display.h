@@ -1,8 +1,8 @@
 // A connected screen with its placement monitor, full frame and menu row.
 #pragma once
 
+#include "Core/TargetChoice.h"
 #include "DisplaySource.h"
-#include "Menu/TargetChoice.h"
 #include "Monitor.h"
 #include "Rect.h"
 

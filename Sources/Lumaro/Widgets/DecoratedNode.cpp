@@ -1,7 +1,7 @@
 // A container's node for assistive technology that leaves out the drawn symbols and dividers inside it.
-#include "Menu/DecoratedNode.h"
+#include "Widgets/DecoratedNode.h"
 
-#include "Menu/LineSymbol.h"
+#include "Widgets/LineSymbol.h"
 
 #include <QFrame>
 

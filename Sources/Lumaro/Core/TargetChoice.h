@@ -1,4 +1,4 @@
-// One display choice as the menus show it.
+// One display choice as the menus and the setup picker show it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Laying out wrapped plain text into a box and cutting it at the tail.
-#include "Preview/TruncatedText.h"
+#include "Widgets/TruncatedText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
