@@ -8,6 +8,7 @@
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
 #include "Inventory/WindowWatch.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Native/DeviceHubStart.h"
 #include "Native/NativeServices.h"
@@ -116,7 +117,7 @@ private:
     std::stop_source stop_;
     std::map<int, std::thread> adapters_;
     int nextAdapter_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 } // namespace lumaro

@@ -24,7 +24,7 @@ PlacementTest::~PlacementTest() {
     for (auto* token : {&work_, &timeout_, &timer_})
         if (*token)
             (*token)->cancel();
-    life_.reset();
+    life_.end();
 }
 
 void PlacementTest::toggle() {
@@ -47,26 +47,26 @@ void PlacementTest::toggle() {
     countdown_ = checking_ ? 0 : 5;
     host_.update();
 
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     timeout_ = Cancellation();
     loop_.after(timeLimit, [this, life, token = *timeout_, ticket] {
-        if (!life.expired() && !token.cancelled())
+        if (!life.ended() && !token.cancelled())
             finish(ticket, text("Timed out", "Zeitlimit erreicht"), false);
     });
     // Started from the loop, as a task would be: a cancel that comes first means it never begins.
     work_ = Cancellation();
     loop_.post([this, life, token = *work_, ticket] {
-        if (!life.expired())
+        if (!life.ended())
             run(ticket, token);
     });
 }
 
 QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     // After every suspension: gone or cancelled ends the run; a cancel while the ticket still holds the
     // route finishes it, one that came with finish has nothing left to do.
     auto stopped = [&] {
-        if (life.expired())
+        if (life.ended())
             return true;
         if (!cancel.cancelled())
             return false;
@@ -185,9 +185,9 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
 }
 
 void PlacementTest::tick(const Route::Ticket& ticket, const Cancellation& timer) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     loop_.after(inspection, [this, life, ticket, timer] {
-        if (life.expired() || timer.cancelled())
+        if (life.ended() || timer.cancelled())
             return;
         inspect(ticket);
         if (!timer.cancelled())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Inventory/Cancellation.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Monitor.h"
 #include "Rect.h"
@@ -104,7 +105,7 @@ private:
     int row_ = 0;
     int countdown_ = 0;
     /// Expires with the test, so that late timers and resumed runs leave it alone.
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Lifetime life_;
 };
 
 } // namespace lumaro

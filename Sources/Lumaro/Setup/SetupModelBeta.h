@@ -1,6 +1,7 @@
 // The agents and display setup window's model: registration states of the agent CLIs and the display choices.
 #pragma once
 
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Menu/TargetChoice.h"
 #include "Registration.h"
@@ -65,7 +66,7 @@ private:
     /// Every CLI run of ours takes its token, so quitting never waits on a CLI.
     std::stop_source stopping;
     /// Results of a run reach us only while this lives; checked on the main thread.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    Lifetime alive;
 };
 
 } // namespace lumaro
