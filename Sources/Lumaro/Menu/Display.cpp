@@ -24,7 +24,7 @@ std::vector<Display> Display::connected(const DisplaySource& source) {
             screen.builtin && screen.name.find("Retina") != std::string::npos ? "MacBook" : screen.name;
         choice.detail = sizeText(screen.frame);
         choice.builtin = screen.builtin;
-        choice.available = model.panel().has_value();
+        choice.available = model.canHoldPanel();
         displays.push_back({std::move(model), screen.frame, std::move(choice)});
     }
     return displays;
