@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,6 +44,18 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
 std::string text(const fs::path& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+/// A process's descriptors and what each refers to; one that closes while it is listed is left out.
+std::map<std::string, std::string> descriptors(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const auto target = fs::read_symlink(entry.path(), error);
+        if (!error)
+            found[entry.path().filename().string()] = target.string();
+    }
+    return found;
 }
 
 struct LifetimeCase {
@@ -135,24 +148,13 @@ TEST(ChildProcess, AChildGetsOnlyItsStreamsDefaultSignalsAndItsOwnGroup) {
     ::close(leaked);
     ASSERT_TRUE(child) << error;
 
-    // launch returns once the program runs, so what /proc shows is the program's; its loader still opens and
-    // closes its libraries for a moment, so the listing is read until it is the streams alone (bounded).
+    // launch returns once the program runs, so what /proc shows is the program's; its dynamic loader may
+    // still hold a library open for a moment, but a descriptor of ours would stay.
     const std::string proc = "/proc/" + std::to_string(child->pid());
-    std::map<std::string, std::string> open;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        open.clear();
-        for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
-            std::error_code gone;
-            const auto target = fs::read_symlink(entry.path(), gone);
-            if (!gone)
-                open[entry.path().filename().string()] = target.string();
-        }
-        if (open.size() <= 3)
-            break;
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(open, (std::map<std::string, std::string>{
-                        {"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}}));
+    const std::map<std::string, std::string> streams{
+        {"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}};
+    EXPECT_TRUE(within(2000ms, [&] { return descriptors(proc + "/fd") == streams; }))
+        << descriptors(proc + "/fd").size() << " descriptors";
     std::istringstream status(text(proc + "/status"));
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:") || line.starts_with("SigCgt:"))

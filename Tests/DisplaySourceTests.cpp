@@ -247,18 +247,22 @@ TEST(QtDisplaySourceTests, WindowFramesAreTopLeftInTheWindowSystem) {
         const DisplaySource& source;
         Rect global;
         Rect window;
+        /// Top left at the primary screen's top left, wherever the window system puts that screen.
+        Rect desktop;
     };
     const Row rows[] = {
         // The first screen of the file is at the window system's origin.
-        {"file, first screen", file, {100, 82, 400, 300}, {100, 600, 400, 300}},
-        {"file, second screen", file, {1612, 0, 400, 300}, {1612, 682, 400, 300}},
+        {"file, first screen", file, {100, 82, 400, 300}, {100, 600, 400, 300}, {100, 600, 400, 300}},
+        {"file, second screen", file, {1612, 0, 400, 300}, {1612, 682, 400, 300}, {1612, 682, 400, 300}},
         // Qt's primary screen lies at 1512, 0 of the window system.
-        {"qt, primary screen", qt, {0, 0, 1920, 1080}, {1512, 0, 1920, 1080}},
-        {"qt, other screen", qt, {-1412, 198, 400, 300}, {100, 582, 400, 300}},
+        {"qt, primary screen", qt, {0, 0, 1920, 1080}, {1512, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {"qt, other screen", qt, {-1412, 198, 400, 300}, {100, 582, 400, 300}, {-1412, 582, 400, 300}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.source.windowFrame(row.global), row.window) << row.name;
         EXPECT_EQ(row.source.globalFrame(row.window), row.global) << row.name;
+        EXPECT_EQ(row.source.desktopFrame(row.global), row.desktop) << row.name;
+        EXPECT_EQ(row.source.globalFromDesktop(row.desktop), row.global) << row.name;
     }
 }
 

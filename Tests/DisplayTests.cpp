@@ -119,3 +119,37 @@ TEST(DisplayTests, MirroredScreensAreBothMirrored) {
 TEST(DisplayTests, NoScreensNoDisplays) {
     EXPECT_TRUE(Display::connected(FakeDisplaySource()).empty());
 }
+
+TEST(DisplayTests, ResolveTakesTheOneDisplayWithItsFrameAndLabel) {
+    const auto display = [](const char* id, double width, double height, const char* label) {
+        return Display{Monitor{id, {0, 0, width, height - 33}, false},
+                       {0, 0, width, height},
+                       TargetChoice{id, label, "", false, true}};
+    };
+    const Display left = display("A", 1512, 982, "left");
+    const Display right = display("B", 1920, 1080, "right");
+    const Display twin = display("B", 800, 600, "twin");
+    const Display small = display("C", 400, 800, "small");
+    struct Row {
+        const char* name;
+        std::optional<std::string> id;
+        std::vector<Display> displays;
+        std::optional<std::string> label;
+    };
+    const Row rows[] = {
+        {"no identifier", std::nullopt, {left, right}, std::nullopt},
+        {"the second display with its own row", "B", {left, right}, "right"},
+        {"an identifier nobody has", "Z", {left, right}, std::nullopt},
+        {"two displays of one identifier", "B", {left, right, twin}, std::nullopt},
+        {"too small for a panel", "C", {left, small}, std::nullopt},
+        {"no displays", "A", {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto found = Display::resolve(row.id, row.displays);
+        ASSERT_EQ(found.has_value(), row.label.has_value()) << row.name;
+        if (found) {
+            EXPECT_EQ(found->choice.label, *row.label) << row.name;
+            EXPECT_EQ(found->model, Monitor::resolve(row.id, Display::models(row.displays))) << row.name;
+        }
+    }
+}

@@ -30,8 +30,11 @@ const PanelCase panelCases[] = {
 } // namespace
 
 TEST(Monitor, Panel) {
-    for (const auto& c : panelCases)
+    for (const auto& c : panelCases) {
         EXPECT_EQ(c.monitor.panel(), c.panel) << c.name;
+        // Preview slots and the menu rows ask the same question without the frame.
+        EXPECT_EQ(c.monitor.canHoldPanel(), c.panel.has_value()) << c.name;
+    }
 }
 
 TEST(Monitor, Resolve) {
@@ -54,6 +57,9 @@ TEST(Monitor, Resolve) {
         {"empty list", "A", {}, std::nullopt},
         {"empty identifier never matches usable", "", {Monitor{"", {0, 0, 1920, 1080}, false}}, std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Monitor::resolve(c.id, c.from), c.result) << c.name;
+        const auto index = Monitor::find(c.id, c.from);
+        EXPECT_EQ(index ? std::optional<Monitor>(c.from[*index]) : std::nullopt, c.result) << c.name;
+    }
 }

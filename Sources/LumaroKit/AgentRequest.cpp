@@ -249,8 +249,7 @@ std::optional<LocalAddress> AgentRequest::localSite(std::string_view text) {
 
 std::vector<Rect> AgentRequest::slots(const Monitor& monitor, int count) {
     const Rect& visible = monitor.visible;
-    if (monitor.id.empty() || monitor.mirrored || !(visible.width >= 450) || !(visible.height >= 540) ||
-        (count != 1 && count != 2))
+    if (!monitor.canHoldPanel() || (count != 1 && count != 2))
         return {};
     const Rect area = visible.inset(18);
     const double gw = area.width;

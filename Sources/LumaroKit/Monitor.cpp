@@ -6,8 +6,12 @@
 
 namespace lumaro {
 
+bool Monitor::canHoldPanel() const {
+    return !id.empty() && !mirrored && visible.width >= 450 && visible.height >= 540;
+}
+
 std::optional<Rect> Monitor::panel() const {
-    if (id.empty() || mirrored || !(visible.width >= 450) || !(visible.height >= 540))
+    if (!canHoldPanel())
         return std::nullopt;
     const double width = std::min(visible.width - 24, 520.0);
     const double height = std::min(visible.height - 24, 588.0);
@@ -17,20 +21,26 @@ std::optional<Rect> Monitor::panel() const {
 
 std::optional<Monitor> Monitor::resolve(const std::optional<std::string>& id,
                                         const std::vector<Monitor>& from) {
+    const auto index = find(id, from);
+    return index ? std::optional<Monitor>(from[*index]) : std::nullopt;
+}
+
+std::optional<std::size_t> Monitor::find(const std::optional<std::string>& id,
+                                         const std::vector<Monitor>& from) {
     if (!id)
         return std::nullopt;
-    const Monitor* match = nullptr;
-    for (const auto& monitor : from) {
-        if (monitor.id != *id)
+    std::optional<std::size_t> match;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i].id != *id)
             continue;
         // Two displays reporting one identifier cannot be told apart, so neither is chosen.
         if (match)
             return std::nullopt;
-        match = &monitor;
+        match = i;
     }
-    if (!match || !match->panel())
+    if (!match || !from[*match].canHoldPanel())
         return std::nullopt;
-    return *match;
+    return match;
 }
 
 } // namespace lumaro

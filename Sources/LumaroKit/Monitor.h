@@ -3,6 +3,7 @@
 
 #include "Rect.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,17 @@ struct Monitor {
     Rect visible;
     bool mirrored = false;
 
+    /// A usable, unmirrored display with room for the smallest panel.
+    bool canHoldPanel() const;
     /// The centred frame of one panel on this display, or nothing when it cannot take one.
     std::optional<Rect> panel() const;
 
     /// The one monitor that `id` denotes among `from`, when exactly one has it and it can take a panel.
     static std::optional<Monitor> resolve(const std::optional<std::string>& id,
                                           const std::vector<Monitor>& from);
+    /// Where in `from` the monitor that `id` resolves to lies, by the same rule.
+    static std::optional<std::size_t> find(const std::optional<std::string>& id,
+                                           const std::vector<Monitor>& from);
 
     friend bool operator==(const Monitor&, const Monitor&) = default;
 };

@@ -24,8 +24,13 @@ public:
     /// The y-up global frame of a window at `window` in the window system's coordinates.
     virtual Rect globalFrame(const Rect& window) const { return window.flipped(top()); }
 
-protected:
-    /// The maximum y of the first screen's frame; 0 without screens.
+    /// A y-up global frame in desktop coordinates (top-left origin at the first screen's top-left), the
+    /// ones window records and move targets use.
+    Rect desktopFrame(const Rect& global) const { return global.flipped(top()); }
+    /// The y-up global frame of a rectangle in desktop coordinates; the same flip maps both ways.
+    Rect globalFromDesktop(const Rect& desktop) const { return desktop.flipped(top()); }
+
+    /// The maximum y of the first screen's frame, where desktop coordinates are flipped; 0 without screens.
     double top() const {
         const auto list = screens();
         return list.empty() ? 0 : list.front().frame.maxY();

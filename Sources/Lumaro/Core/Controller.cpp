@@ -125,7 +125,7 @@ void Controller::applicationDidFinishLaunching() {
                     return std::nullopt;
                 return self->watchDestination();
             };
-            if (!bridgeCheck)
+            if (switches.runsWatcher())
                 native->watch->restart();
         }
         agentWindows.onCountChange = [self] {
@@ -159,17 +159,16 @@ void Controller::applicationDidFinishLaunching() {
         // The connector started us for the socket alone: without it we would run on unseen.
         if (!bridge && switches.agentLaunch)
             mainLoop.post([] { QCoreApplication::exit(1); });
-        if (!bridgeCheck) {
+        if (switches.marksFirstLaunch()) {
             Defaults* store = preferences();
             if (!store->flag("launchedBefore")) {
-                // Stored also when the window stays closed, so an agent's first start never shows it later.
                 store->set("launchedBefore", true);
-                if (!switches.agentLaunch)
+                if (switches.mayOpenFirstRunWindow())
                     showSetup();
             }
         }
     }
-    if (overviewCheck || menuCheck || checking) {
+    if (switches.selfCheck()) {
         selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
         if (overviewCheck)
             mainLoop.post([self] {
@@ -217,36 +216,23 @@ QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int3
 }
 
 std::vector<Monitor> Controller::screens() const {
-    std::vector<Monitor> models;
-    for (const Display& d : Display::connected(displays))
-        models.push_back(d.model);
-    return models;
+    return Display::models(Display::connected(displays));
 }
 
 std::optional<WatchDestination> Controller::watchDestination() const {
-    const auto connected = Display::connected(displays);
-    if (busy() || connected.empty())
+    if (busy())
         return std::nullopt;
-    std::vector<Monitor> models;
-    for (const Display& d : connected)
-        models.push_back(d.model);
-    const auto monitor = Monitor::resolve(selected, models);
-    if (!monitor)
+    const auto display = Display::resolve(selected, Display::connected(displays));
+    if (!display)
         return std::nullopt;
-    const double top = connected.front().frame.maxY();
-    const auto display =
-        std::ranges::find_if(connected, [&](const Display& d) { return d.model.id == monitor->id; });
-    return WatchDestination{monitor->id, display->frame.flipped(top),
-                            monitor->visible.flipped(top).inset(12)};
+    return WatchDestination{display->model.id, displays.desktopFrame(display->frame),
+                            displays.desktopFrame(display->model.visible).inset(12)};
 }
 
 void Controller::select(const std::string& id) {
     if (busy())
         return;
-    const auto models = screens();
-    const auto same = std::ranges::count_if(models, [&](const Monitor& m) { return m.id == id; });
-    const auto match = std::ranges::find_if(models, [&](const Monitor& m) { return m.id == id; });
-    if (same != 1 || !match->panel())
+    if (!Monitor::resolve(id, screens()))
         return;
     if (!selected || *selected != id) {
         agentWindows.reset();
@@ -263,16 +249,13 @@ void Controller::select(const std::string& id) {
 
 MenuContent Controller::menu() {
     const auto connected = Display::connected(displays);
-    std::vector<Monitor> models;
-    for (const Display& d : connected)
-        models.push_back(d.model);
+    const auto models = Display::models(connected);
 
     MenuContent content;
     content.german = german;
     for (std::size_t i = 0; i < connected.size(); ++i) {
         const Display& d = connected[i];
-        const auto same = std::ranges::count_if(models, [&](const Monitor& m) { return m.id == d.model.id; });
-        if (same == 1 && d.model.panel())
+        if (Monitor::find(d.model.id, models) == i)
             content.displays.push_back(d.choice);
         else
             content.displays.push_back({"invalid-" + std::to_string(i), d.choice.label,
@@ -282,7 +265,7 @@ MenuContent Controller::menu() {
     content.busy = busy();
 
     StatusLine::State state;
-    state.bridgeMissing = !bridge && !switches.selfCheck();
+    state.bridgeMissing = !bridge && switches.runsBridge();
     state.agents = agentWindows.count();
     state.chosen = selected.has_value();
     state.resolves = Monitor::resolve(selected, models).has_value();

@@ -24,10 +24,24 @@ std::vector<Display> Display::connected(const DisplaySource& source) {
             screen.builtin && screen.name.find("Retina") != std::string::npos ? "MacBook" : screen.name;
         choice.detail = sizeText(screen.frame);
         choice.builtin = screen.builtin;
-        choice.available = model.panel().has_value();
+        choice.available = model.canHoldPanel();
         displays.push_back({std::move(model), screen.frame, std::move(choice)});
     }
     return displays;
+}
+
+std::optional<Display> Display::resolve(const std::optional<std::string>& id,
+                                        const std::vector<Display>& displays) {
+    const auto index = Monitor::find(id, models(displays));
+    return index ? std::optional<Display>(displays[*index]) : std::nullopt;
+}
+
+std::vector<Monitor> Display::models(const std::vector<Display>& displays) {
+    std::vector<Monitor> monitors;
+    monitors.reserve(displays.size());
+    for (const Display& display : displays)
+        monitors.push_back(display.model);
+    return monitors;
 }
 
 } // namespace lumaro

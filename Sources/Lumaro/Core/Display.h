@@ -6,6 +6,8 @@
 #include "Monitor.h"
 #include "Rect.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace lumaro {
@@ -18,6 +20,11 @@ struct Display {
 
     /// The displays in the order of the platform's screen list.
     static std::vector<Display> connected(const DisplaySource& source);
+    /// The one display that `id` denotes among `displays`, by the monitors' rule.
+    static std::optional<Display> resolve(const std::optional<std::string>& id,
+                                          const std::vector<Display>& displays);
+    /// The monitors of `displays`, in their order.
+    static std::vector<Monitor> models(const std::vector<Display>& displays);
 
     friend bool operator==(const Display&, const Display&) = default;
 };

@@ -25,8 +25,10 @@ struct Switches {
     bool runsBridge() const { return !selfCheck(); }
     /// The new-window watcher runs only in normal mode.
     bool runsWatcher() const { return !selfCheck() && !bridgeCheck; }
-    /// Only a normal start may show the setup window on the first launch.
-    bool mayOpenFirstRunWindow() const { return !selfCheck() && !bridgeCheck; }
+    /// Only a normal start marks the first launch as done, also when the setup window stays closed.
+    bool marksFirstLaunch() const { return !selfCheck() && !bridgeCheck; }
+    /// The connector's start leaves the setup window closed, so the user's first start never shows it.
+    bool mayOpenFirstRunWindow() const { return marksFirstLaunch() && !agentLaunch; }
     /// The defaults suite: the overview check's, the displays and menu checks' ".probe", else the standard.
     std::string suite() const;
     /// The lock file in the support folder: check.lock in bridge-check mode, else app.lock.

@@ -42,12 +42,12 @@ Inventory::~Inventory() {
     // The worker first, so that it never reads the token while it goes; hops already queued on the main
     // loop then see it gone and drop their work.
     queue_.stop();
-    alive_.reset();
+    alive_.end();
 }
 
 void Inventory::onMain(std::function<void()> job) {
-    loop_.post([alive = std::weak_ptr<int>(alive_), job = std::move(job)] {
-        if (!alive.expired())
+    loop_.post([alive = alive_.token(), job = std::move(job)] {
+        if (!alive.ended())
             job();
     });
 }
@@ -422,8 +422,8 @@ void Inventory::confirm(std::shared_ptr<Placement> placement) {
         return finish(placement, false);
     // The pause runs on the main loop's clock, so the worker stays free meanwhile.
     onMain([this, placement] {
-        loop_.after(confirmationInterval, [this, placement, alive = std::weak_ptr<int>(alive_)] {
-            if (!alive.expired())
+        loop_.after(confirmationInterval, [this, placement, alive = alive_.token()] {
+            if (!alive.ended())
                 queue_.async([this, placement] { confirm(placement); });
         });
     });

@@ -9,6 +9,7 @@
 #include "Inventory/SerialQueue.h"
 #include "Inventory/Snapshot.h"
 #include "Inventory/WindowOwner.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Rect.h"
 #include "ServerWindow.h"
@@ -106,7 +107,7 @@ private:
     std::unordered_map<std::string, AccessElement> handles_;
     /// Every window of the last scan.
     std::unordered_map<std::string, DeskWindow> previous_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
     // Last: the worker is joined before anything it uses goes.
     SerialQueue queue_{"inventory"};
 };

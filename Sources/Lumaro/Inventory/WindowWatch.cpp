@@ -38,7 +38,7 @@ WindowWatch::WindowWatch(DesktopServices& desktop, MainLoop& loop)
 WindowWatch::~WindowWatch() {
     if (poll_)
         poll_->cancel();
-    alive_.reset();
+    alive_.end();
 }
 
 void WindowWatch::reset() {
@@ -54,8 +54,8 @@ void WindowWatch::restart() {
     reset();
     const Cancellation poll;
     poll_ = poll;
-    loop_.post([this, alive = std::weak_ptr<int>(alive_), poll] {
-        if (!alive.expired())
+    loop_.post([this, alive = alive_.token(), poll] {
+        if (!alive.ended())
             loop(poll);
     });
 }
@@ -63,12 +63,12 @@ void WindowWatch::restart() {
 void WindowWatch::loop(Cancellation poll) {
     if (poll.cancelled())
         return;
-    tick(poll, [this, alive = std::weak_ptr<int>(alive_), poll] {
-        if (alive.expired() || poll.cancelled())
+    tick(poll, [this, alive = alive_.token(), poll] {
+        if (alive.ended() || poll.cancelled())
             return;
         // The pause starts after the poll, so a slow placement delays the next poll instead of overlapping.
         loop_.after(interval, [this, alive, poll] {
-            if (!alive.expired())
+            if (!alive.ended())
                 loop(poll);
         });
     });
@@ -90,8 +90,8 @@ void WindowWatch::tick(Cancellation poll, std::function<void()> done) {
     state->done = std::move(done);
     state->access = access;
     state->destination = *d1;
-    inventory_.list([this, alive = std::weak_ptr<int>(alive_), state](Inventory::ServerList list) {
-        if (!alive.expired())
+    inventory_.list([this, alive = alive_.token(), state](Inventory::ServerList list) {
+        if (!alive.ended())
             listed(state, std::move(list));
     });
 }
@@ -125,15 +125,15 @@ void WindowWatch::listed(std::shared_ptr<Tick> state, Inventory::ServerList list
     if (pids.empty())
         return visit(state, 0);
     // Who owns the new windows is read on the worker, once for the whole poll.
-    inventory_.owners({pids.begin(), pids.end()}, [this, alive = std::weak_ptr<int>(alive_),
-                                                   state](std::map<std::int32_t, WindowOwner> owners) {
-        if (alive.expired())
-            return;
-        if (state->poll.cancelled())
-            return state->done();
-        state->owners = std::move(owners);
-        visit(state, 0);
-    });
+    inventory_.owners({pids.begin(), pids.end()},
+                      [this, alive = alive_.token(), state](std::map<std::int32_t, WindowOwner> owners) {
+                          if (alive.ended())
+                              return;
+                          if (state->poll.cancelled())
+                              return state->done();
+                          state->owners = std::move(owners);
+                          visit(state, 0);
+                      });
 }
 
 void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
@@ -167,12 +167,12 @@ void WindowWatch::visit(std::shared_ptr<Tick> state, std::size_t index) {
             tracker_.finish(w.key);
             continue;
         }
-        auto validate = [this, alive = std::weak_ptr<int>(alive_), d, owner] {
-            return !alive.expired() && wanted(d, owner);
+        auto validate = [this, alive = alive_.token(), d, owner] {
+            return !alive.ended() && wanted(d, owner);
         };
         inventory_.placeNew(w, d.area, false, std::move(validate), state->poll,
-                            [this, alive = std::weak_ptr<int>(alive_), state, index](std::optional<bool> r) {
-                                if (alive.expired())
+                            [this, alive = alive_.token(), state, index](std::optional<bool> r) {
+                                if (alive.ended())
                                     return;
                                 if (state->poll.cancelled())
                                     return state->done();
@@ -209,8 +209,8 @@ int WindowWatch::beginHub(std::function<void()> interrupt) {
 }
 
 WindowWatch::Destination WindowWatch::hubDestination(int token) const {
-    return [this, alive = std::weak_ptr<int>(alive_), token]() -> std::optional<WatchDestination> {
-        if (alive.expired() || !active_ || !hub_ || hub_->token != token)
+    return [this, alive = alive_.token(), token]() -> std::optional<WatchDestination> {
+        if (alive.ended() || !active_ || !hub_ || hub_->token != token)
             return std::nullopt;
         return destination();
     };

@@ -5,6 +5,7 @@
 #include "Inventory/DesktopServices.h"
 #include "Inventory/Inventory.h"
 #include "Inventory/WindowOwner.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "NewWindows.h"
 #include "WatchDestination.h"
@@ -85,7 +86,7 @@ private:
     std::optional<Hub> hub_;
     int hubTokens_ = 0;
     std::optional<WindowKey> managedMain_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
     // Last: destroyed first, so placements in progress stop before the state they report to.
     Inventory inventory_;
 };

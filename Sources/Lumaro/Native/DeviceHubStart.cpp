@@ -91,11 +91,11 @@ void DeviceHubStart::run(WatchDestination on, Inventory& inventory,
         return finish(run, Failure{unavailable});
     run->foreground = *foreground;
 
-    subscription_ = desktop_.apps.subscribe([this, alive = std::weak_ptr<int>(alive_),
-                                             foreground = *foreground](std::optional<std::int32_t> pid) {
-        if (!alive.expired() && (!pid || *pid != foreground))
-            interrupted = true;
-    });
+    subscription_ = desktop_.apps.subscribe(
+        [this, alive = alive_.token(), foreground = *foreground](std::optional<std::int32_t> pid) {
+            if (!alive.ended() && (!pid || *pid != foreground))
+                interrupted = true;
+        });
 
     const double requested = launcher_.now();
     const auto pid = launcher_.open(location_);
@@ -113,8 +113,8 @@ void DeviceHubStart::run(WatchDestination on, Inventory& inventory,
 }
 
 void DeviceHubStart::pass(std::shared_ptr<Run> run) {
-    run->inventory->list([this, alive = std::weak_ptr<int>(alive_), run](Inventory::ServerList list) {
-        if (!alive.expired())
+    run->inventory->list([this, alive = alive_.token(), run](Inventory::ServerList list) {
+        if (!alive.ended())
             listed(run, std::move(list));
     });
 }
@@ -159,13 +159,13 @@ void DeviceHubStart::listed(std::shared_ptr<Run> run, Inventory::ServerList list
 
     if (!run->placed) {
         first = run->first;
-        auto validate = [this, alive = std::weak_ptr<int>(alive_), run, r = *r] {
-            return !alive.expired() && !run->cancel.cancelled() && guard(*run, r);
+        auto validate = [this, alive = alive_.token(), run, r = *r] {
+            return !alive.ended() && !run->cancel.cancelled() && guard(*run, r);
         };
         run->inventory->placeNew(w, r->area, true, std::move(validate), run->cancel,
-                                 [this, alive = std::weak_ptr<int>(alive_), run,
+                                 [this, alive = alive_.token(), run,
                                   wasInside = r->area.contains(w.frame)](std::optional<bool> placed) {
-                                     if (alive.expired())
+                                     if (alive.ended())
                                          return;
                                      if (placed == false)
                                          return finish(run, Failure{positionFailed});
@@ -190,8 +190,8 @@ void DeviceHubStart::listed(std::shared_ptr<Run> run, Inventory::ServerList list
 
 void DeviceHubStart::sleep(std::shared_ptr<Run> run) {
     first = run->first;
-    loop_.after(pause, [this, alive = std::weak_ptr<int>(alive_), run] {
-        if (alive.expired())
+    loop_.after(pause, [this, alive = alive_.token(), run] {
+        if (alive.ended())
             return;
         if (run->cancel.cancelled() || loop_.now() >= run->start + deadline)
             return finish(run, Failure{unconfirmed});

@@ -6,6 +6,7 @@
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
 #include "Inventory/Inventory.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "WatchDestination.h"
 #include "WindowKey.h"
@@ -92,7 +93,7 @@ private:
     const BundleReader& bundles_;
     const std::filesystem::path location_;
     std::optional<int> subscription_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 } // namespace lumaro

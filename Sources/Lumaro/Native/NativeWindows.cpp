@@ -19,9 +19,9 @@ constexpr const char* numbersBundle = "com.apple.iWork.Numbers";
 /// Clears the busy flag however the operation ends, also when its frame goes with the owner gone.
 class BusyGuard {
 public:
-    BusyGuard(bool& busy, std::weak_ptr<int> alive) : busy_(busy), alive_(std::move(alive)) { busy_ = true; }
+    BusyGuard(bool& busy, Lifetime::Token alive) : busy_(busy), alive_(std::move(alive)) { busy_ = true; }
     ~BusyGuard() {
-        if (!alive_.expired())
+        if (!alive_.ended())
             busy_ = false;
     }
     BusyGuard(const BusyGuard&) = delete;
@@ -29,7 +29,7 @@ public:
 
 private:
     bool& busy_;
-    std::weak_ptr<int> alive_;
+    Lifetime::Token alive_;
 };
 
 std::vector<std::string> boundsText(const NativeFrame& frame) {
@@ -58,7 +58,7 @@ void NativeWindows::shutdown() {
 }
 
 NativeWindows::~NativeWindows() {
-    alive_.reset();
+    alive_.end();
     cancel_.cancel();
     stop_.request_stop();
     for (auto& [id, thread] : adapters_)
@@ -113,7 +113,7 @@ QCoro::Task<nlohmann::json> NativeWindows::open(AgentRequest request, std::int32
         co_return reply(request, check, gateReason, "");
     if (check)
         co_return reply(request, check, nullptr, "validated-only");
-    const BusyGuard guard(busy_, alive_);
+    const BusyGuard guard(busy_, alive_.token());
     co_return co_await perform(request, owner, *t);
 }
 
@@ -185,7 +185,7 @@ NativeWindows::runAdapter(CheckedProgram adapter, std::vector<std::string> argum
     auto result =
         co_await CallbackAwaiter<std::optional<Rect>>([&](std::function<void(std::optional<Rect>)> done) {
             adapters_.emplace(id,
-                              std::thread([this, alive = std::weak_ptr<int>(alive_), done = std::move(done),
+                              std::thread([this, alive = alive_.token(), done = std::move(done),
                                            adapter = std::move(adapter), arguments = std::move(arguments),
                                            input = std::move(input), limit = services_.adapterLimit,
                                            stop = stop_.get_token(), &runner = services_.runner]() mutable {
@@ -194,7 +194,7 @@ NativeWindows::runAdapter(CheckedProgram adapter, std::vector<std::string> argum
                                   // The loop outlives us; the answer is dropped once we are gone, and the
                                   // destructor joins.
                                   loop_.post([alive, done = std::move(done), bounds] {
-                                      if (!alive.expired())
+                                      if (!alive.ended())
                                           done(bounds);
                                   });
                               }));
@@ -244,8 +244,8 @@ QCoro::Task<bool> NativeWindows::prepare(std::string bundle) {
         }
         // Once we are gone the wait never ends: resuming would run on a destroyed object.
         co_await CallbackAwaiter<bool>([this](std::function<void(bool)> done) {
-            loop_.after(0.1, [alive = std::weak_ptr<int>(alive_), done = std::move(done)] {
-                if (!alive.expired())
+            loop_.after(0.1, [alive = alive_.token(), done = std::move(done)] {
+                if (!alive.ended())
                     done(true);
             });
         });

@@ -7,6 +7,7 @@
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
 #include "Inventory/WindowWatch.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Native/DeviceHubStart.h"
 #include "Native/NativeServices.h"
@@ -113,7 +114,7 @@ private:
     std::stop_source stop_;
     std::map<int, std::thread> adapters_;
     int nextAdapter_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 } // namespace lumaro

@@ -77,12 +77,10 @@ Workspace::~Workspace() {
 void Workspace::sync(const std::optional<std::string>& selected, bool busy) {
     model.setSelected(selected);
     model.setBusy(busy);
-    const auto screens = displays_.screens();
-    const double top = screens.empty() ? 0 : screens.front().frame.maxY();
     std::vector<ScreenArrangement::Entry> entries;
     for (const Display& d : Display::connected(displays_))
         entries.push_back({d.model, d.frame, d.choice.label, d.choice.builtin});
-    model.setScreens(ScreenArrangement::arrange(entries, top));
+    model.setScreens(ScreenArrangement::arrange(entries, displays_.top()));
 }
 
 void Workspace::show(bool verify) {
@@ -170,13 +168,13 @@ void Workspace::watch() {
 void Workspace::tick(Cancellation poll) {
     if (poll.cancelled())
         return;
-    std::weak_ptr<int> alive = alive_;
+    const auto alive = alive_.token();
     QPointer<Workspace> self(this);
     auto next = [self, alive, poll] {
-        if (alive.expired() || !self || poll.cancelled())
+        if (alive.ended() || !self || poll.cancelled())
             return;
         self->loop_.after(interval, [self, alive, poll] {
-            if (!alive.expired() && self)
+            if (!alive.ended() && self)
                 self->tick(poll);
         });
     };
@@ -233,10 +231,10 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
         return;
     }
     const Cancellation open = open_;
-    std::weak_ptr<int> alive = alive_;
+    const auto alive = alive_.token();
     QPointer<Workspace> self(this);
     inventory_->scan(std::move(apps), token, [self, alive, open, token, done](Snapshot snapshot) {
-        if (alive.expired() || !self)
+        if (alive.ended() || !self)
             return;
         if (token.cancelled() || open.cancelled()) {
             self->model.setLoading(false);
@@ -287,29 +285,19 @@ void Workspace::refresh() {
 }
 
 void Workspace::move(const DeskWindow& window, const std::string& display) {
-    const auto connected = Display::connected(displays_);
-    const Display* target = nullptr;
-    int same = 0;
-    for (const Display& d : connected)
-        if (d.model.id == display) {
-            ++same;
-            target = &d;
-        }
-    if (same != 1 || !target->model.panel())
+    const auto target = Display::resolve(display, Display::connected(displays_));
+    if (!target)
         return;
-    const auto screens = displays_.screens();
-    if (screens.empty())
-        return;
-    const Rect into = target->model.visible.flipped(screens.front().frame.maxY());
+    const Rect into = displays_.desktopFrame(target->model.visible);
     oneShot_ = Cancellation();
     const Cancellation token = *oneShot_;
     const Cancellation open = open_;
     if (!inventory_)
         return;
-    std::weak_ptr<int> alive = alive_;
+    const auto alive = alive_.token();
     QPointer<Workspace> self(this);
     inventory_->move(window, into, token, [self, alive, token, open](bool moved) {
-        if (alive.expired() || !self || token.cancelled() || open.cancelled())
+        if (alive.ended() || !self || token.cancelled() || open.cancelled())
             return;
         self->model.setMessage(moved ? std::string() : OverviewText{self->german_}.notConfirmed());
         self->scanFor(token, [] {});

@@ -6,6 +6,7 @@
 #include "Inventory/Cancellation.h"
 #include "Inventory/DesktopServices.h"
 #include "Inventory/Inventory.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Overview/DesktopModel.h"
 #include "Overview/Overview.h"
@@ -80,7 +81,7 @@ private:
     QPointer<Overview> view_;
     const bool german_;
     bool verifyBuilt_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 } // namespace lumaro

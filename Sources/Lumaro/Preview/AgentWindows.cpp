@@ -53,20 +53,11 @@ AgentWindows::Entry* AgentWindows::entry(const Uuid& session) {
 
 nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::optional<std::string>& selected,
                                     bool busy, bool german, bool check) {
-    const std::vector<Display> displays = Display::connected(displays_);
-    std::vector<Monitor> monitors;
-    for (const Display& display : displays)
-        monitors.push_back(display.model);
-    const std::optional<Monitor> monitor = Monitor::resolve(selected, monitors);
+    const std::optional<Display> display = Display::resolve(selected, Display::connected(displays_));
+    const std::optional<Monitor> monitor = display ? std::optional<Monitor>(display->model) : std::nullopt;
     validate(monitor);
-
-    std::optional<std::string> label;
-    if (monitor)
-        for (const Display& display : displays)
-            if (display.model.id == monitor->id) {
-                label = display.choice.label;
-                break;
-            }
+    const std::optional<std::string> label =
+        display ? std::optional<std::string>(display->choice.label) : std::nullopt;
 
     const Entry* own = entry(request.session);
     if (own && own->agent != request.agent)

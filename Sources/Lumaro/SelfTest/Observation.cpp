@@ -83,8 +83,7 @@ bool Observation::sameFront(std::optional<int32_t> frontmost) {
 }
 
 std::optional<Rect> Observation::readFrame(const Probe& probe) const {
-    const auto screens = sources_.displays.screens();
-    if (screens.empty())
+    if (sources_.displays.screens().empty())
         return std::nullopt;
     const int64_t number = probe.windowNumber();
     if (number < 1)
@@ -93,7 +92,7 @@ std::optional<Rect> Observation::readFrame(const Probe& probe) const {
     if (!info || !info->onScreen || !*info->onScreen || !info->frame)
         return std::nullopt;
     // Window-server frames are top-left desktop coordinates; the target's frame is y up.
-    return info->frame->flipped(screens.front().frame.maxY());
+    return sources_.displays.globalFromDesktop(*info->frame);
 }
 
 } // namespace lumaro

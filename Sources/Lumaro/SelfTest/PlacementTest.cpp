@@ -26,7 +26,7 @@ PlacementTest::~PlacementTest() {
     for (auto* token : {&work_, &timeout_, &timer_})
         if (*token)
             (*token)->cancel();
-    life_.reset();
+    life_.end();
 }
 
 void PlacementTest::toggle() {
@@ -49,22 +49,22 @@ void PlacementTest::toggle() {
     countdown_ = checking_ ? 0 : 5;
     host_.update();
 
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     timeout_ = Cancellation();
     loop_.after(timeLimit, [this, life, token = *timeout_, ticket] {
-        if (!life.expired() && !token.cancelled())
+        if (!life.ended() && !token.cancelled())
             finish(ticket, text("Timed out", "Zeitlimit erreicht"), false);
     });
     // Started from the loop, as a task would be: a cancel that comes first means it never begins.
     work_ = Cancellation();
     loop_.post([this, life, token = *work_, ticket] {
-        if (!life.expired())
+        if (!life.ended())
             run(ticket, token);
     });
 }
 
 QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     if (stopped(this, life, ticket, cancel))
         co_return;
     // Each step reports whether the run goes on; one that ends it has already finished or failed it, and
@@ -82,11 +82,11 @@ QCoro::Task<> PlacementTest::run(Route::Ticket ticket, Cancellation cancel) {
     finish(ticket, std::nullopt, false);
 }
 
-bool PlacementTest::stopped(PlacementTest* test, const std::weak_ptr<int>& life, const Route::Ticket& ticket,
+bool PlacementTest::stopped(PlacementTest* test, const Lifetime::Token& life, const Route::Ticket& ticket,
                             const Cancellation& cancel) {
     // After every suspension: gone or cancelled ends the run; a cancel while the ticket still holds the
     // route finishes it, one that came with finish has nothing left to do. Static, as the test may be gone.
-    if (life.expired())
+    if (life.ended())
         return true;
     if (!cancel.cancelled())
         return false;
@@ -96,7 +96,7 @@ bool PlacementTest::stopped(PlacementTest* test, const std::weak_ptr<int>& life,
 }
 
 QCoro::Task<bool> PlacementTest::countDown(Route::Ticket ticket, Cancellation cancel) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     while (countdown_ > 0) {
         const Pause second{loop_, 1};
         co_await second;
@@ -109,7 +109,7 @@ QCoro::Task<bool> PlacementTest::countDown(Route::Ticket ticket, Cancellation ca
 }
 
 QCoro::Task<bool> PlacementTest::showPanel(Route::Ticket ticket, Cancellation cancel) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     const auto frame = ticket.display.panel();
     if (route_.current != ticket || !route_.valid(ticket, host_.screens()) || !frame ||
         host_.popoverShown()) {
@@ -171,7 +171,7 @@ QCoro::Task<bool> PlacementTest::showPanel(Route::Ticket ticket, Cancellation ca
 }
 
 QCoro::Task<bool> PlacementTest::fillRows(Route::Ticket ticket, Cancellation cancel) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     for (int n = 1; n <= 8; ++n) {
         const Pause pause{loop_, checking_ ? 0.16 : 2.0};
         co_await pause;
@@ -206,9 +206,9 @@ QCoro::Task<bool> PlacementTest::fillRows(Route::Ticket ticket, Cancellation can
 }
 
 void PlacementTest::tick(const Route::Ticket& ticket, const Cancellation& timer) {
-    const std::weak_ptr<int> life = life_;
+    const auto life = life_.token();
     loop_.after(inspection, [this, life, ticket, timer] {
-        if (life.expired() || timer.cancelled())
+        if (life.ended() || timer.cancelled())
             return;
         inspect(ticket);
         if (!timer.cancelled())

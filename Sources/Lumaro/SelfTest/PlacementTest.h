@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Inventory/Cancellation.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Monitor.h"
 #include "Rect.h"
@@ -84,7 +85,7 @@ public:
 private:
     QCoro::Task<> run(Route::Ticket ticket, Cancellation cancel);
     /// Whether the run must end here; a cancelled run that still holds the route is finished.
-    static bool stopped(PlacementTest* test, const std::weak_ptr<int>& life, const Route::Ticket& ticket,
+    static bool stopped(PlacementTest* test, const Lifetime::Token& life, const Route::Ticket& ticket,
                         const Cancellation& cancel);
     QCoro::Task<bool> countDown(Route::Ticket ticket, Cancellation cancel);
     QCoro::Task<bool> showPanel(Route::Ticket ticket, Cancellation cancel);
@@ -110,7 +111,7 @@ private:
     int row_ = 0;
     int countdown_ = 0;
     /// Expires with the test, so that late timers and resumed runs leave it alone.
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Lifetime life_;
 };
 
 } // namespace lumaro

@@ -17,7 +17,7 @@ SetupModelBeta::SetupModelBeta(MainLoop& loop, Maker make, QObject* parent)
     : QObject(parent), loop(loop), make(std::move(make)) {}
 
 SetupModelBeta::~SetupModelBeta() {
-    alive.reset();
+    alive.end();
     stopping.request_stop();
     if (worker.joinable())
         worker.join();
@@ -31,7 +31,7 @@ void SetupModelBeta::configure(const std::vector<Registration::Agent>& agents, b
     // The previous run has published its states, so its thread is at its end.
     if (worker.joinable())
         worker.join();
-    std::weak_ptr<int> token = alive;
+    const auto token = alive.token();
     worker =
         std::thread([this, token, agents, connect, make = make, &loop = loop, stop = stopping.get_token()] {
             Registration registration = make();
@@ -43,7 +43,7 @@ void SetupModelBeta::configure(const std::vector<Registration::Agent>& agents, b
                                     ? registration.change(agent, connect)
                                     : registration.state(agent);
             loop.post([this, token, states = std::move(states)] {
-                if (token.expired())
+                if (token.ended())
                     return;
                 this->states = states;
                 working = false;

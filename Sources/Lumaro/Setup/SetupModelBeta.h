@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Core/TargetChoice.h"
+#include "Lifetime.h"
 #include "MainLoop.h"
 #include "Registration.h"
 
@@ -65,7 +66,7 @@ private:
     /// Every CLI run of ours takes its token, so quitting never waits on a CLI.
     std::stop_source stopping;
     /// Results of a run reach us only while this lives; checked on the main thread.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    Lifetime alive;
 };
 
 } // namespace lumaro

@@ -59,22 +59,4 @@ std::optional<CheckedProgram> CheckedProgram::open(const std::filesystem::path& 
     return std::nullopt;
 }
 
-CheckedProgram::CheckedProgram(CheckedProgram&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-CheckedProgram& CheckedProgram::operator=(CheckedProgram&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-CheckedProgram::~CheckedProgram() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 } // namespace lumaro

@@ -1,6 +1,8 @@
 // A program file opened once and checked on its descriptor, so what runs is the very file that was checked.
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,19 +19,13 @@ public:
     static std::optional<CheckedProgram>
     open(const std::filesystem::path& root, const std::vector<std::string>& folders, const std::string& name);
 
-    CheckedProgram(CheckedProgram&& other) noexcept;
-    CheckedProgram& operator=(CheckedProgram&& other) noexcept;
-    CheckedProgram(const CheckedProgram&) = delete;
-    CheckedProgram& operator=(const CheckedProgram&) = delete;
-    ~CheckedProgram();
-
     /// The path it was opened at, for argv[0] and its working folder; never opened again.
     const std::filesystem::path& path() const { return path_; }
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
 private:
     CheckedProgram(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    int fd_;
+    FileDescriptor fd_;
     std::filesystem::path path_;
 };
 

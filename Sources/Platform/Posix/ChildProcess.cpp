@@ -1,6 +1,7 @@
 // A program of ours started directly in a process group of its own and tracked by a pidfd until reaped.
 #include "Posix/ChildProcess.h"
 
+#include "Posix/BlockedSignals.h"
 #include "Posix/CStringList.h"
 #include "Posix/SpawnSetup.h"
 
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -58,9 +58,7 @@ int aboveStreams(int fd) {
     if (report > STDERR_FILENO + 1)
         ::syscall(SYS_close_range, STDERR_FILENO + 1, report - 1, 0);
     ::syscall(SYS_close_range, report + 1, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    BlockedSignals::unblockAll();
     ::execve(program, argv, environ);
     const int failure = errno;
     (void)!::write(report, &failure, sizeof failure);
@@ -97,16 +95,14 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const std::filesystem::path& 
     // posix_spawn cannot ask for the parent-death signal, so the child is made by hand. Every signal is
     // blocked around vfork so that no handler of ours runs in the child, which shares our memory.
     const sigset_t ours = SpawnSetup::ourSignals();
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const BlockedSignals blocked;
     const pid_t parent = ::getpid();
     const pid_t pid = ::vfork();
     if (pid == 0)
         becomeChild(path.c_str(), argv.data(), null, report[1], parent, ours,
                     lifetime == Lifetime::endsWithUs);
     const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    blocked.restore();
     ::close(null);
     ::close(report[1]);
     int childError = 0;

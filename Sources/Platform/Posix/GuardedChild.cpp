@@ -2,12 +2,12 @@
 // ends.
 #include "Posix/GuardedChild.h"
 
+#include "Posix/BlockedSignals.h"
 #include "Posix/CStringList.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,13 +22,10 @@ namespace {
 /// Forks with every signal blocked, so no handler of ours runs in the child before it has put the
 /// dispositions back to their defaults.
 pid_t forkQuietly() {
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const BlockedSignals blocked;
     const pid_t pid = ::fork();
     if (pid != 0)
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        blocked.restore();
     return pid;
 }
 
@@ -39,12 +36,6 @@ void defaultSignals() {
     for (int sig = 1; sig < NSIG; ++sig)
         if (sig != SIGKILL && sig != SIGSTOP)
             ::sigaction(sig, &action, nullptr);
-}
-
-void unblockSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 /// Every descriptor from `first` on is closed now, or at the exec with `onExec`.
@@ -70,7 +61,7 @@ void closeFrom(int first, bool onExec) {
         ::dup2(lifeline, STDIN_FILENO);
     // Nothing of ours stays open here: not our lock, not the child's pipes, not the lifeline's write end.
     closeFrom(STDOUT_FILENO, false);
-    unblockSignals();
+    BlockedSignals::unblockAll();
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
     }
@@ -139,7 +130,7 @@ struct Plan {
         fail(report, errno);
     // A library may hold a descriptor without close-on-exec; the child gets none of them.
     closeFrom(program >= 0 ? 4 : 3, true);
-    unblockSignals();
+    BlockedSignals::unblockAll();
     if (program >= 0)
         ::fexecve(3, plan.argv, plan.envp);
     else

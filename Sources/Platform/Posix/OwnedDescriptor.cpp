@@ -8,25 +8,10 @@
 
 namespace lumaro {
 
-OwnedDescriptor::~OwnedDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 std::vector<std::string> OwnedDescriptor::entries() const {
     std::vector<std::string> found;
     // The listing owns and closes its own copy.
-    const int copy = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    const int copy = fd_ ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1;
     DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!listing) {
         if (copy >= 0)
@@ -45,7 +30,7 @@ std::vector<std::string> OwnedDescriptor::entries() const {
 
 std::optional<struct stat> OwnedDescriptor::status() const {
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+    if (!fd_ || ::fstat(fd_.get(), &info) != 0)
         return std::nullopt;
     return info;
 }

@@ -2,6 +2,8 @@
 // following links.
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,14 +17,9 @@ class OwnedDescriptor {
 public:
     OwnedDescriptor() = default;
     explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor();
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
 
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_.get(); }
+    explicit operator bool() const { return fd_.valid(); }
 
     /// The names in the folder open here, "." and ".." left out; empty when it cannot be listed.
     std::vector<std::string> entries() const;
@@ -43,7 +40,7 @@ public:
     static OwnedDescriptor entry(int parent, const std::string& name);
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 } // namespace lumaro

@@ -2,6 +2,7 @@
 // limit.
 #include "Posix/PosixProcessRunner.h"
 
+#include "FileDescriptor.h"
 #include "Posix/GuardedChild.h"
 
 #include <algorithm>
@@ -24,23 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Closes its descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+// The pipes' ends and the pidfd close with the run, however it ends.
+using Descriptor = FileDescriptor;
 
 /// A descriptor for an unreaped child of ours, always close-on-exec; -1 where the kernel has none.
 int openPidfd(pid_t pid) {

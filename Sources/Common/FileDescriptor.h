@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace lumaro::mcp {
+namespace lumaro {
 
 class FileDescriptor {
 public:
@@ -13,10 +13,8 @@ public:
     ~FileDescriptor() { reset(); }
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
+        if (this != &other)
+            reset(std::exchange(other.fd_, -1));
         return *this;
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -24,14 +22,16 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
-    void reset() {
+    explicit operator bool() const { return valid(); }
+    /// Closes what it holds and takes `fd` instead.
+    void reset(int fd = -1) {
         if (fd_ >= 0)
             ::close(fd_);
-        fd_ = -1;
+        fd_ = fd;
     }
 
 private:
     int fd_ = -1;
 };
 
-} // namespace lumaro::mcp
+} // namespace lumaro
