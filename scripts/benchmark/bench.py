@@ -332,12 +332,13 @@ class Bench:
     def scan(self, count):
         """The overview's scan with `count` windows open: the first of an inventory, which reads every window,
         and one of a desktop that did not change since, against the pipelined lister reading the same windows
-        once. The app is stopped meanwhile, so that its own polls take no share."""
-        windows = Windows(self.testwindow, count, title="Scan", at="400,300")
-        self.settle(NEWWINDOW_SETTLE)
+        once. The app is stopped meanwhile, so that its own polls take no share (and its watcher leaves the
+        window manager to map the windows in time)."""
         first, again, floors = [], [], []
         self.app.send_signal(signal.SIGSTOP)
         try:
+            windows = Windows(self.testwindow, count, title="Scan", at="400,300")
+            self.settle(NEWWINDOW_SETTLE)
             for _ in range(self.rounds):
                 out = subprocess.run([os.path.join(self.build, "Tests", "lumaro-scantime"), "3"],
                                      capture_output=True, text=True, timeout=120, check=True).stdout.split("\n")
@@ -347,9 +348,9 @@ class Bench:
                 first.append(scans[0][1] / 1000)
                 again.extend(took / 1000 for _, took in scans[1:])
                 floors.append(self.list_floor() * 1000)
+            windows.close()
         finally:
             self.app.send_signal(signal.SIGCONT)
-        windows.close()
         floor = statistics.median(floors)
         self.row(f"one scan at {count} windows, first, median", statistics.median(first), floor, "ms", "<= 2x",
                  lambda v, r: r <= 2)
