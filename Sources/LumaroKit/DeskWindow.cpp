@@ -12,17 +12,26 @@ std::vector<DeskWindow> DeskWindow::merge(std::vector<DeskWindow> server,
         return a.state == State::visible && b.state != State::visible;
     });
 
+    // Each accessibility window's integral frame, computed once: a scan compares every pair of one
+    // application's windows. Taken windows are marked, not erased, so the others keep their order.
+    std::vector<Rect> frames;
+    frames.reserve(accessibility.size());
+    for (const DeskWindow& a : accessibility)
+        frames.push_back(a.frame.integral());
+    std::vector<bool> taken(accessibility.size(), false);
+
     std::vector<DeskWindow> result;
     result.reserve(server.size() + accessibility.size());
+    std::vector<std::size_t> found;
     for (auto& w : server) {
         const bool shown = w.state == State::visible;
         const Rect frame = w.frame.integral();
-        std::vector<std::size_t> found;
+        found.clear();
         for (std::size_t i = 0; i < accessibility.size(); ++i) {
             const DeskWindow& a = accessibility[i];
             // A visible server window only takes a plain accessibility window: a minimised or hidden one
             // with the same frame is a different window.
-            if (a.pid == w.pid && a.frame.integral() == frame && (!shown || a.state == State::other))
+            if (!taken[i] && a.pid == w.pid && frames[i] == frame && (!shown || a.state == State::other))
                 found.push_back(i);
         }
         if (found.empty()) {
@@ -32,8 +41,8 @@ std::vector<DeskWindow> DeskWindow::merge(std::vector<DeskWindow> server,
         const auto titled = std::find_if(found.begin(), found.end(),
                                          [&](std::size_t i) { return accessibility[i].title == w.title; });
         const std::size_t chosen = titled != found.end() ? *titled : found.front();
-        DeskWindow a = std::move(accessibility[chosen]);
-        accessibility.erase(accessibility.begin() + static_cast<std::ptrdiff_t>(chosen));
+        taken[chosen] = true;
+        DeskWindow& a = accessibility[chosen];
 
         DeskWindow merged = std::move(w);
         if (!a.title.empty())
@@ -44,8 +53,9 @@ std::vector<DeskWindow> DeskWindow::merge(std::vector<DeskWindow> server,
         merged.movable = a.movable && found.size() == 1;
         result.push_back(std::move(merged));
     }
-    for (auto& a : accessibility)
-        result.push_back(std::move(a));
+    for (std::size_t i = 0; i < accessibility.size(); ++i)
+        if (!taken[i])
+            result.push_back(std::move(accessibility[i]));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "WindowInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,8 +15,13 @@ public:
     virtual ~WindowServer() = default;
 
     /// Every window, on screen or not, frontmost first; nothing when the server gives no list.
-    /// Callable from any thread; each call reads afresh.
+    /// Callable from any thread; each call reads afresh, but within a hold.
     virtual std::optional<std::vector<WindowInfo>> windows() const = 0;
+
+    /// While the returned object lives, the calling thread's reads of this server, and of the accessibility
+    /// and running apps that share its connection, may answer from one reading of the desktop: a scan
+    /// then sees one moment of it at the cost of one reading. Nothing where every read asks afresh.
+    virtual std::shared_ptr<void> hold() const { return nullptr; }
 
     /// The entry of one window; nothing when it does not exist or the server does not answer.
     virtual std::optional<WindowInfo> window(int64_t number) const = 0;

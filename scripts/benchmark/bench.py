@@ -354,6 +354,34 @@ class Bench:
                  "ms", "<= 50 ms", lambda v, r: v <= 50)
         return windows
 
+    def scan(self, count):
+        """The overview's scan with `count` windows open: the first of an inventory, which reads every window,
+        and one of a desktop that did not change since, against the pipelined lister reading the same windows
+        once. The app is stopped meanwhile, so that its own polls take no share (and its watcher leaves the
+        window manager to map the windows in time)."""
+        first, again, floors = [], [], []
+        self.app.send_signal(signal.SIGSTOP)
+        try:
+            windows = Windows(self.testwindow, count, title="Scan", at="400,300")
+            self.settle(NEWWINDOW_SETTLE)
+            for _ in range(self.rounds):
+                out = subprocess.run([os.path.join(self.build, "Tests", "lumaro-scantime"), "3"],
+                                     capture_output=True, text=True, timeout=120, check=True).stdout.split("\n")
+                scans = [[int(v) for v in line.split()] for line in out if line]
+                if len(scans) != 3 or min(listed for listed, _ in scans) < count:
+                    sys.exit("bench: the scan did not list the windows")
+                first.append(scans[0][1] / 1000)
+                again.extend(took / 1000 for _, took in scans[1:])
+                floors.append(self.list_floor() * 1000)
+            windows.close()
+        finally:
+            self.app.send_signal(signal.SIGCONT)
+        floor = statistics.median(floors)
+        self.row(f"one scan at {count} windows, first, median", statistics.median(first), floor, "ms", "<= 2x",
+                 lambda v, r: r <= 2)
+        self.row(f"one scan at {count} windows, desktop unchanged, median", statistics.median(again), floor,
+                 "ms", "<= 2x", lambda v, r: r <= 2)
+
     def memory(self):
         idle = rss_kb(self.app.pid) / 1024
         server = page_server()
@@ -519,6 +547,9 @@ class Bench:
         if hundred:
             hundred.close()
         self.settle(2)
+        if self.wanted("scan"):
+            self.scan(1000)
+            self.settle(2)
         if self.wanted("memory"):
             self.memory()
         if self.wanted("playwright"):
@@ -531,7 +562,7 @@ class Bench:
         return 0
 
 
-GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "memory", "playwright")
+GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "memory", "playwright")
 
 # Web-preview renewals of the memory group's renewal row.
 RENEWALS = 10000

@@ -34,6 +34,24 @@ std::string accessId(std::int32_t pid, std::uint64_t hash, std::size_t index) {
     return "ax-" + std::to_string(pid) + "-" + std::to_string(hash) + "-" + std::to_string(index);
 }
 
+// The scan's input as the overview lists the running applications.
+std::map<std::int32_t, AppInfo> runningApps(const RunningApps& running, std::int32_t own) {
+    std::map<std::int32_t, AppInfo> apps;
+    for (const RunningApp& app : running.apps()) {
+        if (app.pid == own || app.terminated)
+            continue;
+        AppInfo info;
+        info.name = !app.name.empty() ? app.name : app.bundle.value_or("App");
+        if (info.name.empty())
+            info.name = "App";
+        info.hidden = app.hidden;
+        info.regular = app.regular;
+        info.bundle = app.bundle;
+        apps.emplace(app.pid, std::move(info));
+    }
+    return apps;
+}
+
 } // namespace
 
 Inventory::Inventory(DesktopServices& desktop, MainLoop& loop) : desktop_(desktop), loop_(loop) {}
@@ -55,7 +73,17 @@ void Inventory::onMain(std::function<void()> job) {
 void Inventory::scan(std::map<std::int32_t, AppInfo> apps, Cancellation cancel,
                      std::function<void(Snapshot)> done) {
     queue_.async([this, apps = std::move(apps), cancel, done = std::move(done)] {
+        // One reading of the desktop answers the whole scan.
+        const auto held = desktop_.windows.hold();
         Snapshot snapshot = scanNow(apps, cancel);
+        onMain([done, snapshot = std::move(snapshot)] { done(snapshot); });
+    });
+}
+
+void Inventory::scanRunning(std::int32_t own, Cancellation cancel, std::function<void(Snapshot)> done) {
+    queue_.async([this, own, cancel, done = std::move(done)] {
+        const auto held = desktop_.windows.hold();
+        Snapshot snapshot = scanNow(runningApps(desktop_.apps, own), cancel);
         onMain([done, snapshot = std::move(snapshot)] { done(snapshot); });
     });
 }

@@ -44,6 +44,10 @@ public:
     /// leaves the remembered result as it was.
     void scan(std::map<std::int32_t, AppInfo> apps, Cancellation cancel, std::function<void(Snapshot)> done);
 
+    /// `scan` of the running applications, read on the worker: every one but the process `own` and
+    /// those that have ended.
+    void scanRunning(std::int32_t own, Cancellation cancel, std::function<void(Snapshot)> done);
+
     /// Moves a window of the last scan into `into`; true only when it was moved and lies within the target
     /// grown by 1 point. Refused when the window changed in any way since the scan.
     void move(DeskWindow window, Rect into, Cancellation cancel, std::function<void(bool)> done);

@@ -208,23 +208,6 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
         return;
     }
     model.setLoading(true);
-    std::map<std::int32_t, AppInfo> apps;
-    if (desktop_) {
-        const std::int32_t own = static_cast<std::int32_t>(getpid());
-        for (const RunningApp& app : desktop_->apps.apps()) {
-            // Our own windows are left out by process: on Linux hardly any app has a bundle identifier.
-            if (app.pid == own || app.terminated)
-                continue;
-            AppInfo info;
-            info.name = !app.name.empty() ? app.name : app.bundle.value_or("App");
-            if (info.name.empty())
-                info.name = "App";
-            info.hidden = app.hidden;
-            info.regular = app.regular;
-            info.bundle = app.bundle;
-            apps.emplace(app.pid, std::move(info));
-        }
-    }
     if (!inventory_) {
         apply(Snapshot{});
         done();
@@ -233,7 +216,9 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
     const Cancellation open = open_;
     const auto alive = alive_.token();
     QPointer<Workspace> self(this);
-    inventory_->scan(std::move(apps), token, [self, alive, open, token, done](Snapshot snapshot) {
+    // Our own windows are left out by process: on Linux hardly any app has a bundle identifier.
+    const auto own = static_cast<std::int32_t>(getpid());
+    inventory_->scanRunning(own, token, [self, alive, open, token, done](Snapshot snapshot) {
         if (alive.ended() || !self)
             return;
         if (token.cancelled() || open.cancelled()) {

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <set>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -180,6 +181,16 @@ struct X11Connection::State {
     std::unordered_set<xcb_window_t> watched;
     /// How many reports have been absorbed so far.
     std::uint64_t reports = 0;
+
+    /// The thread that holds the desktop still, and how often it took the hold.
+    std::thread::id holder;
+    int holds = 0;
+    /// What the holder's first listing saw: the list, the origin and the active window.
+    std::optional<std::vector<X11Window>> heldStack;
+    std::optional<Point> heldOrigin;
+    std::optional<std::optional<uint32_t>> heldActive;
+
+    bool holding() const { return holds > 0 && holder == std::this_thread::get_id(); }
 
     void watch(xcb_window_t w) {
         if (!watched.insert(w).second)
@@ -702,6 +713,8 @@ AccessResult<Point> X11Connection::origin(Deadline deadline) const {
 AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) const {
     const std::lock_guard lock(state_->io);
     State& s = *state_;
+    if (s.holding() && s.heldStack)
+        return *s.heldStack;
     xcb_connection_t* c = s.c;
     // Every step sends all its requests before it reads a reply: one round trip a step, whatever the
     // number of windows. Replies are taken in the order they were asked for: xcb finds each one by walking
@@ -711,12 +724,17 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
     const unsigned int clients =
         start.add(s.property(s.root, s.ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 1 << 16));
     const unsigned int monitors = s.askOrigin(start);
+    // A hold answers the active window from this same round trip.
+    const unsigned int active =
+        s.holding() ? start.add(s.property(s.root, s.ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW)) : 0;
     const auto treeReply = start.take<xcb_query_tree_reply_t>(tree);
     const auto clientReply = start.take<xcb_get_property_reply_t>(clients);
     const auto origin = s.originOf(start, monitors);
     if (!origin)
         return origin.error();
-    if (treeReply.late || clientReply.late)
+    const auto activeReply =
+        active ? start.take<xcb_get_property_reply_t>(active) : Awaited<xcb_get_property_reply_t>{};
+    if (treeReply.late || clientReply.late || activeReply.late)
         return timedOut();
     if (!treeReply.reply)
         return fail(AccessError::Kind::failure, "The X server gave no window tree.");
@@ -754,12 +772,46 @@ AccessResult<std::vector<X11Window>> X11Connection::stack(Deadline deadline) con
         w.frame.y -= origin->y;
         result.push_back(std::move(w));
     }
+    if (active) {
+        const auto values = cardinals(activeReply.reply.get());
+        s.heldActive = values.empty() || values[0] == XCB_WINDOW_NONE ? std::optional<uint32_t>()
+                                                                      : std::optional<uint32_t>(values[0]);
+        s.heldOrigin = *origin;
+        s.heldStack = result;
+    }
     return result;
+}
+
+std::shared_ptr<void> X11Connection::hold() const {
+    const std::lock_guard lock(state_->io);
+    State& s = *state_;
+    if (s.holds > 0 && s.holder != std::this_thread::get_id())
+        return nullptr; // another thread's scan: this one reads afresh
+    s.holder = std::this_thread::get_id();
+    ++s.holds;
+    return std::shared_ptr<void>(&s, [](void* held) {
+        State* state = static_cast<State*>(held);
+        const std::lock_guard lock(state->io);
+        if (--state->holds > 0)
+            return;
+        state->holder = {};
+        state->heldStack.reset();
+        state->heldOrigin.reset();
+        state->heldActive.reset();
+    });
 }
 
 AccessResult<X11Window> X11Connection::window(uint32_t id, Deadline deadline) const {
     const std::lock_guard lock(state_->io);
     state_->absorbEvents(); // reports must not pile up between listings
+    // Held, a kept read is as current as the listing: no report of its window has come since.
+    if (state_->holding() && state_->heldOrigin)
+        if (const auto kept = state_->reads.find(id); kept != state_->reads.end()) {
+            X11Window w = kept->second;
+            w.frame.x -= state_->heldOrigin->x;
+            w.frame.y -= state_->heldOrigin->y;
+            return w;
+        }
     Batch batch(state_->c, deadline);
     const unsigned int monitors = state_->askOrigin(batch);
     const State::Asks asks = state_->ask(batch, id);
@@ -941,6 +993,8 @@ AccessResult<Point> X11Connection::pointer(Deadline deadline) const {
 
 AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadline) const {
     const std::lock_guard lock(state_->io);
+    if (state_->holding() && state_->heldActive)
+        return *state_->heldActive;
     state_->absorbEvents();
     const State& s = *state_;
     const auto got = await<xcb_get_property_reply_t>(
@@ -951,6 +1005,14 @@ AccessResult<std::optional<uint32_t>> X11Connection::activeWindow(Deadline deadl
     if (values.empty() || values[0] == XCB_WINDOW_NONE)
         return std::optional<uint32_t>();
     return std::optional<uint32_t>(values[0]);
+}
+
+uint32_t X11Connection::sent() const {
+    const std::lock_guard lock(state_->io);
+    // xcb numbers requests in order: a request's own number counts those before it.
+    const unsigned int sequence = xcb_get_input_focus(state_->c).sequence;
+    xcb_discard_reply(state_->c, sequence);
+    return sequence - 1;
 }
 
 void X11Connection::watchActiveWindow() {

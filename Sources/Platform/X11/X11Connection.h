@@ -39,6 +39,12 @@ public:
     /// Every client window and every mapped override-redirect window with an owner, frontmost first.
     AccessResult<std::vector<X11Window>> stack(Deadline deadline) const;
 
+    /// While the returned object lives, this thread's listings, window reads and active-window reads
+    /// answer from its first listing after the hold was taken (and the window reads kept with it) without
+    /// asking the server again: one round trip for a whole scan of a quiet desktop. Other threads read as
+    /// before; nothing (and no hold) while another thread holds one. Must not outlive the connection.
+    std::shared_ptr<void> hold() const;
+
     /// One window; invalidElement when it does not exist.
     AccessResult<X11Window> window(uint32_t id, Deadline deadline) const;
 
@@ -62,6 +68,9 @@ public:
 
     /// The window that has the focus (_NET_ACTIVE_WINDOW); nothing when none has.
     AccessResult<std::optional<uint32_t>> activeWindow(Deadline deadline) const;
+
+    /// How many requests this connection has sent so far (modulo 2^32).
+    uint32_t sent() const;
 
     /// Starts reporting changes of the active window on this connection.
     void watchActiveWindow();

@@ -77,4 +77,8 @@ std::optional<bool> X11WindowServer::clickThrough(int64_t number) const {
     return *through;
 }
 
+std::shared_ptr<void> X11WindowServer::hold() const {
+    return connection_.hold();
+}
+
 } // namespace lumaro

@@ -15,6 +15,7 @@ public:
     std::optional<std::vector<WindowInfo>> windows() const override;
     std::optional<WindowInfo> window(int64_t number) const override;
     std::optional<bool> clickThrough(int64_t number) const override;
+    std::shared_ptr<void> hold() const override;
 
 private:
     const X11Connection& connection_;
