@@ -1,6 +1,7 @@
 // The built application's self-checks on a real X desktop with three monitors (one built in): the lines
 // they print, and the keyboard focus staying with another program's window throughout.
 #include "Support/AppProcess.h"
+#include "Support/Grandchildren.h"
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "X11/X11Desktop.h"
@@ -199,48 +200,13 @@ TEST_F(SelfCheckX11Test, OverviewScansTwiceRestoresItsLastChoiceAndFallsBackWith
     EXPECT_FALSE(focusLost) << "another application took the focus during a check";
 }
 
-} // namespace
-
-namespace {
-
-/// The web engine's renderers below `root`: its zygotes are the application's children, and each renderer
-/// is a child of a zygote.
-std::vector<int> renderers(int root) {
-    std::map<int, std::vector<int>> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat;
-        try {
-            std::ifstream in(entry.path() / "stat");
-            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } catch (const std::ios_base::failure&) {
-            continue; // it ended while being read
-        }
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state;
-        int parent = 0;
-        rest >> state >> parent;
-        children[parent].push_back(std::stoi(name));
-    }
-    std::vector<int> found;
-    for (int zygote : children[root])
-        for (int renderer : children[zygote])
-            found.push_back(renderer);
-    return found;
-}
-
 TEST_F(SelfCheckX11Test, AKilledProbePageEndsTheWindowTestAtOnceWithAWebKitError) {
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> seen, killed;
     const auto menu = run("--verify-menu", {}, [&](int app) {
         if (killed)
             return;
-        const auto found = renderers(app);
+        const auto found = test::grandchildren(app);
         if (found.empty())
             return;
         if (!seen)

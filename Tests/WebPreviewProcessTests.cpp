@@ -1,6 +1,7 @@
 // Web previews in the built app: quick renewals leave it running, a killed renderer is replaced, and the web
 // engine comes and goes with them.
 #include "Support/AppProcess.h"
+#include "Support/Grandchildren.h"
 #include "Support/ScreenFixture.h"
 #include "Support/SocketClient.h"
 #include "Support/TestSupport.h"
@@ -19,6 +20,7 @@
 
 using namespace std::chrono_literals;
 using lumaro::test::AppProcess;
+using lumaro::test::grandchildren;
 using lumaro::test::SocketClient;
 using nlohmann::json;
 
@@ -42,32 +44,6 @@ int unservedPort() {
 
 std::string webLine(int port) {
     return head + R"(web","title":"Page","content":"http://localhost:)" + std::to_string(port) + "/\"}\n";
-}
-
-/// The processes below `root` that are not its own children: the web engine's renderers, which its
-/// helper processes start.
-std::set<int> grandchildren(int root) {
-    std::map<int, std::vector<int>> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state;
-        int parent = 0;
-        rest >> state >> parent;
-        children[parent].push_back(std::stoi(name));
-    }
-    std::set<int> found;
-    for (int child : children[root])
-        for (int grandchild : children[child])
-            found.insert(grandchild);
-    return found;
 }
 
 class WebPreviewProcess : public testing::Test {
