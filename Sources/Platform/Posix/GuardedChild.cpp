@@ -94,7 +94,7 @@ bool stream(int target, int fd, int mode) {
 
 /// The prepared launch, all of it made before the fork.
 struct Plan {
-    const GuardedChild::Spec& spec;
+    const GuardedChild::Command& command;
     char* const* argv;
     char* const* envp;
     pid_t parent;
@@ -112,13 +112,13 @@ struct Plan {
         fail(report, errno);
     if (::getppid() != plan.parent)
         fail(report, ESRCH);
-    const GuardedChild::Spec& spec = plan.spec;
-    const int input = lift(spec.input);
-    const int output = lift(spec.output);
-    const int errors = lift(spec.errors);
-    const int program = lift(spec.program);
-    if ((spec.input >= 0 && input < 0) || (spec.output >= 0 && output < 0) ||
-        (spec.errors >= 0 && errors < 0) || (spec.program >= 0 && program < 0))
+    const GuardedChild::Command& command = plan.command;
+    const int input = lift(command.input);
+    const int output = lift(command.output);
+    const int errors = lift(command.errors);
+    const int program = lift(command.program);
+    if ((command.input >= 0 && input < 0) || (command.output >= 0 && output < 0) ||
+        (command.errors >= 0 && errors < 0) || (command.program >= 0 && program < 0))
         fail(report, errno);
     if (!stream(STDIN_FILENO, input, O_RDONLY) || !stream(STDOUT_FILENO, output, O_WRONLY) ||
         !stream(STDERR_FILENO, errors, O_WRONLY))
@@ -126,7 +126,7 @@ struct Plan {
     // Without close-on-exec: an interpreter reads a script through /dev/fd/3.
     if (program >= 0 && ::dup2(program, 3) != 3)
         fail(report, errno);
-    if (!spec.folder.empty() && ::chdir(spec.folder.c_str()) != 0)
+    if (!command.folder.empty() && ::chdir(command.folder.c_str()) != 0)
         fail(report, errno);
     // A library may hold a descriptor without close-on-exec; the child gets none of them.
     closeFrom(program >= 0 ? 4 : 3, true);
@@ -134,7 +134,7 @@ struct Plan {
     if (program >= 0)
         ::fexecve(3, plan.argv, plan.envp);
     else
-        ::execve(spec.path.c_str(), plan.argv, plan.envp);
+        ::execve(command.path.c_str(), plan.argv, plan.envp);
     fail(report, errno);
 }
 
@@ -151,7 +151,8 @@ void dismiss(pid_t guard, int lifeline) {
 }
 
 /// Forks the child and waits for its exec; its pid, or -1 with `error` set and nothing left running.
-pid_t launch(const GuardedChild::Spec& spec, char* const* argv, char* const* envp, pid_t group, int& error) {
+pid_t launch(const GuardedChild::Command& command, char* const* argv, char* const* envp, pid_t group,
+             int& error) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         error = errno;
@@ -160,7 +161,7 @@ pid_t launch(const GuardedChild::Spec& spec, char* const* argv, char* const* env
     const pid_t parent = ::getpid();
     const pid_t pid = forkQuietly();
     if (pid == 0)
-        startChild(Plan{spec, argv, envp, parent, group, report[1]});
+        startChild(Plan{command, argv, envp, parent, group, report[1]});
     error = errno;
     ::close(report[1]);
     if (pid < 0) {
@@ -184,11 +185,11 @@ pid_t launch(const GuardedChild::Spec& spec, char* const* argv, char* const* env
 
 } // namespace
 
-std::unique_ptr<GuardedChild> GuardedChild::start(const Spec& spec, int& error) {
-    std::vector<std::string> argumentText{spec.path};
-    argumentText.insert(argumentText.end(), spec.arguments.begin(), spec.arguments.end());
+std::unique_ptr<GuardedChild> GuardedChild::start(const Command& command, int& error) {
+    std::vector<std::string> argumentText{command.path};
+    argumentText.insert(argumentText.end(), command.arguments.begin(), command.arguments.end());
     const CStringList argv(std::move(argumentText));
-    const CStringList envp(spec.environment);
+    const CStringList envp(command.environment);
     int lifeline[2];
     if (::pipe2(lifeline, O_CLOEXEC) != 0) {
         error = errno;
@@ -205,7 +206,7 @@ std::unique_ptr<GuardedChild> GuardedChild::start(const Spec& spec, int& error) 
     }
     // Here as well as in the guard, so that the group exists before the child joins it.
     ::setpgid(guard, guard);
-    const pid_t pid = launch(spec, argv.data(), envp.data(), guard, error);
+    const pid_t pid = launch(command, argv.data(), envp.data(), guard, error);
     if (pid < 0) {
         dismiss(guard, lifeline[1]);
         return nullptr;

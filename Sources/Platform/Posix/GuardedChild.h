@@ -17,7 +17,7 @@ namespace lumaro {
 class GuardedChild {
 public:
     /// Everything the child gets. Descriptors stay the caller's; -1 puts a standard stream on /dev/null.
-    struct Spec {
+    struct Command {
         int input = -1;
         int output = -1;
         int errors = -1;
@@ -35,7 +35,7 @@ public:
 
     /// Starts the guard, then the child in the guard's group. Nothing when either cannot start (a program
     /// that cannot be executed, a folder that cannot be entered), with `error` set and nothing left running.
-    static std::unique_ptr<GuardedChild> start(const Spec& spec, int& error);
+    static std::unique_ptr<GuardedChild> start(const Command& command, int& error);
 
     /// Ends what is left of the group and reaps the guard; the child stays for the caller to reap.
     ~GuardedChild();

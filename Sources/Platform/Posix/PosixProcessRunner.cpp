@@ -119,19 +119,19 @@ struct Pipes {
 };
 
 std::unique_ptr<GuardedChild> launch(const ProcessRequest& request, const Pipes& pipes) {
-    GuardedChild::Spec spec;
-    spec.input = pipes.inputRead.get();
-    spec.output = pipes.writeEnd.get();
-    spec.errors = request.discardErrors ? -1 : pipes.writeEnd.get();
-    spec.program = request.program;
-    spec.path = request.executable.string();
-    spec.arguments = request.arguments;
-    spec.environment.reserve(request.environment.size());
+    GuardedChild::Command command;
+    command.input = pipes.inputRead.get();
+    command.output = pipes.writeEnd.get();
+    command.errors = request.discardErrors ? -1 : pipes.writeEnd.get();
+    command.program = request.program;
+    command.path = request.executable.string();
+    command.arguments = request.arguments;
+    command.environment.reserve(request.environment.size());
     for (const auto& [name, value] : request.environment)
-        spec.environment.push_back(name + '=' + value);
-    spec.folder = request.workingDirectory;
+        command.environment.push_back(name + '=' + value);
+    command.folder = request.workingDirectory;
     int error = 0;
-    return GuardedChild::start(spec, error);
+    return GuardedChild::start(command, error);
 }
 
 /// Reads the child's output while it runs and feeds its input, within the request's bounds.
