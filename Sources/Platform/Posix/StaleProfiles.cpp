@@ -112,8 +112,9 @@ std::vector<std::string> StaleProfiles::remove(const std::filesystem::path& fold
     if (!lines)
         return removed;
     for (const auto& [name, profile] : candidates) {
+        const std::string& folder = name;
         const bool used = std::any_of(lines->begin(), lines->end(), [&](const std::string& line) {
-            return line.find(name) != std::string::npos;
+            return line.find(folder) != std::string::npos;
         });
         if (!used && empty(profile, 0) && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0)
             removed.push_back(name);
