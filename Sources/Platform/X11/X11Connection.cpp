@@ -337,12 +337,14 @@ struct X11Connection::State {
         // Clients of other machines, and local ones the server cannot trace, get no entry.
         std::unordered_map<uint32_t, int32_t> owners;
         for (auto it = xcb_res_query_client_ids_ids_iterator(got.reply.get()); it.rem;
-             xcb_res_client_id_value_next(&it))
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4) {
+             xcb_res_client_id_value_next(&it)) {
+            const auto& [client, length] = *it.data;
+            if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && length == 4) {
                 const uint32_t pid = *xcb_res_client_id_value_value(it.data);
                 if (pid > 0 && pid <= INT32_MAX)
-                    owners[it.data->spec.client & ~idMask] = static_cast<int32_t>(pid);
+                    owners[client.client & ~idMask] = static_cast<int32_t>(pid);
             }
+        }
         return Owners(std::move(owners));
     }
 
