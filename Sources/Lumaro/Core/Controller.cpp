@@ -110,79 +110,98 @@ void Controller::applicationDidFinishLaunching() {
             self->select(id);
     };
 
-    if (!switches.selfCheck()) {
-        StaleProfiles::remove(TemporaryFolder::current());
-        native->target = [self]() -> std::optional<Rect> {
-            const auto destination = self ? self->watchDestination() : std::nullopt;
-            return destination ? std::optional<Rect>(destination->area) : std::nullopt;
-        };
-        native->displayID = [self]() -> std::optional<std::string> {
-            return self ? self->selected : std::nullopt;
-        };
-        if (native->watch) {
-            native->watch->destination = [self]() -> std::optional<WatchDestination> {
-                if (!self || self->preferences()->flag("pauseRouting"))
-                    return std::nullopt;
-                return self->watchDestination();
-            };
-            if (switches.runsWatcher())
-                native->watch->restart();
-        }
-        agentWindows.onCountChange = [self] {
-            if (self)
-                self->update();
-        };
-        if (bridgeCheck) {
-            selected.reset();
-            if (!switches.missing) {
-                const auto connected = Display::connected(displays);
-                const auto builtin =
-                    std::ranges::find_if(connected, [](const Display& d) { return d.choice.builtin; });
-                if (builtin != connected.end())
-                    selected = builtin->model.id;
-            }
-        }
-        int error = 0;
-        if (lock) {
-            AgentBridge::Handler handle = [self](AgentRequest request, std::int32_t peer,
-                                                 AgentBridge::Reply reply) {
-                answer(self, std::move(request), peer, std::move(reply));
-            };
-            AgentBridge::Post post = [](std::function<void()> job) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
-            };
-            AgentBridge::Options options{bridgeCheck};
-            bridge = AgentBridge::start(*lock, options, std::move(handle), std::move(post), error);
-        }
-        if (!bridge)
-            SystemLog::error(unavailableLog);
-        // The connector started us for the socket alone: without it we would run on unseen.
-        if (!bridge && switches.agentLaunch)
-            mainLoop.post([] { QCoreApplication::exit(1); });
-        if (switches.marksFirstLaunch()) {
-            Defaults* store = preferences();
-            if (!store->flag("launchedBefore")) {
-                store->set("launchedBefore", true);
-                if (switches.mayOpenFirstRunWindow())
-                    showSetup();
-            }
-        }
-    }
     if (switches.selfCheck()) {
-        selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
-        if (overviewCheck)
-            mainLoop.post([self] {
-                if (self)
-                    self->selfCheck->checkOverview();
-            });
-        else if (menuCheck)
-            mainLoop.after(0.5, [self] {
-                if (self)
-                    self->selfCheck->checkUserPath();
-            });
-        else
-            selfCheck->startDisplays();
+        startSelfCheck(restored);
+        return;
     }
+    StaleProfiles::remove(TemporaryFolder::current());
+    routeNative();
+    agentWindows.onCountChange = [self] {
+        if (self)
+            self->update();
+    };
+    if (bridgeCheck)
+        chooseBuiltIn();
+    startBridge();
+    if (switches.marksFirstLaunch())
+        markFirstLaunch();
+}
+
+void Controller::routeNative() {
+    QPointer<Controller> self(this);
+    native->target = [self]() -> std::optional<Rect> {
+        const auto destination = self ? self->watchDestination() : std::nullopt;
+        return destination ? std::optional<Rect>(destination->area) : std::nullopt;
+    };
+    native->displayID = [self]() -> std::optional<std::string> {
+        return self ? self->selected : std::nullopt;
+    };
+    if (!native->watch)
+        return;
+    native->watch->destination = [self]() -> std::optional<WatchDestination> {
+        if (!self || self->preferences()->flag("pauseRouting"))
+            return std::nullopt;
+        return self->watchDestination();
+    };
+    if (switches.runsWatcher())
+        native->watch->restart();
+}
+
+void Controller::chooseBuiltIn() {
+    selected.reset();
+    if (switches.missing)
+        return;
+    const auto connected = Display::connected(displays);
+    const auto builtin = std::ranges::find_if(connected, [](const Display& d) { return d.choice.builtin; });
+    if (builtin != connected.end())
+        selected = builtin->model.id;
+}
+
+void Controller::startBridge() {
+    int error = 0;
+    if (lock) {
+        QPointer<Controller> self(this);
+        AgentBridge::Handler handle = [self](AgentRequest request, std::int32_t peer,
+                                             AgentBridge::Reply reply) {
+            answer(self, std::move(request), peer, std::move(reply));
+        };
+        AgentBridge::Post post = [](std::function<void()> job) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+        };
+        AgentBridge::Options options{bridgeCheck};
+        bridge = AgentBridge::start(*lock, options, std::move(handle), std::move(post), error);
+    }
+    if (!bridge)
+        SystemLog::error(unavailableLog);
+    // The connector started us for the socket alone: without it we would run on unseen.
+    if (!bridge && switches.agentLaunch)
+        mainLoop.post([] { QCoreApplication::exit(1); });
+}
+
+void Controller::markFirstLaunch() {
+    Defaults* store = preferences();
+    if (store->flag("launchedBefore"))
+        return;
+    store->set("launchedBefore", true);
+    if (switches.mayOpenFirstRunWindow())
+        showSetup();
+}
+
+void Controller::startSelfCheck(const std::optional<std::string>& restored) {
+    QPointer<Controller> self(this);
+    selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
+    if (overviewCheck)
+        mainLoop.post([self] {
+            if (self)
+                self->selfCheck->checkOverview();
+        });
+    else if (menuCheck)
+        mainLoop.after(0.5, [self] {
+            if (self)
+                self->selfCheck->checkUserPath();
+        });
+    else
+        selfCheck->startDisplays();
 }
 
 void Controller::applicationWillTerminate() {
@@ -253,17 +272,34 @@ MenuContent Controller::menu() {
 
     MenuContent content;
     content.german = german;
+    content.displays = menuRows(connected, models);
+    content.selected = selected;
+    content.busy = busy();
+    const StatusLine status = statusLine(models);
+    content.headline = status.headline;
+    content.detail = status.detail;
+    content.agents = static_cast<int>(agentWindows.count());
+    content.automatic = !preferences()->flag("pauseRouting");
+    content.scope = WindowAccess::current(arguments, trust, system);
+    connectMenu(content);
+    return content;
+}
+
+std::vector<TargetChoice> Controller::menuRows(const std::vector<Display>& connected,
+                                               const std::vector<Monitor>& models) const {
+    std::vector<TargetChoice> rows;
     for (std::size_t i = 0; i < connected.size(); ++i) {
         const Display& d = connected[i];
         if (Monitor::find(d.model.id, models) == i)
-            content.displays.push_back(d.choice);
+            rows.push_back(d.choice);
         else
-            content.displays.push_back({"invalid-" + std::to_string(i), d.choice.label,
-                                        german ? "Nicht verfügbar" : "Unavailable", d.choice.builtin, false});
+            rows.push_back({"invalid-" + std::to_string(i), d.choice.label,
+                            german ? "Nicht verfügbar" : "Unavailable", d.choice.builtin, false});
     }
-    content.selected = selected;
-    content.busy = busy();
+    return rows;
+}
 
+StatusLine Controller::statusLine(const std::vector<Monitor>& models) const {
     StatusLine::State state;
     state.bridgeMissing = !bridge && switches.runsBridge();
     state.agents = agentWindows.count();
@@ -275,10 +311,10 @@ MenuContent Controller::menu() {
         state.row = placementTest->row();
         state.result = placementTest->result();
     }
-    const StatusLine status = StatusLine::of(state, german);
-    content.headline = status.headline;
-    content.detail = status.detail;
+    return StatusLine::of(state, german);
+}
 
+void Controller::connectMenu(MenuContent& content) {
     QPointer<Controller> self(this);
     content.choose = [self](const std::string& id) {
         if (self)
@@ -301,13 +337,10 @@ MenuContent Controller::menu() {
         self->workspace().sync(self->selected, self->busy());
         self->workspace().show(self->overviewCheck);
     };
-    content.agents = static_cast<int>(agentWindows.count());
     content.dismissAgents = [self] {
         if (self)
             self->agentWindows.reset();
     };
-    content.automatic = !preferences()->flag("pauseRouting");
-    content.scope = WindowAccess::current(arguments, trust, system);
     content.changeAutomatic = [self](bool on) {
         if (!self)
             return;
@@ -326,7 +359,6 @@ MenuContent Controller::menu() {
         if (self)
             self->showSetup();
     };
-    return content;
 }
 
 Workspace& Controller::workspace() {

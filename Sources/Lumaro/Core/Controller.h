@@ -12,6 +12,7 @@
 #include "HomeFolder.h"
 #include "Inventory/DesktopServices.h"
 #include "Menu/MenuContent.h"
+#include "Menu/StatusLine.h"
 #include "Monitor.h"
 #include "Native/NativeWindows.h"
 #include "Overview/Workspace.h"
@@ -168,6 +169,21 @@ private:
 
     /// The setup model's display rows and choice from the menu's rows.
     void fillSetup();
+    // The steps of the start-up.
+    void routeNative();
+    /// The bridge check routes to the built-in display, whatever the defaults hold.
+    void chooseBuiltIn();
+    void startBridge();
+    /// The first start of the app opens the setup window where the mode allows it.
+    void markFirstLaunch();
+    void startSelfCheck(const std::optional<std::string>& restored);
+    // The parts of the menu.
+    /// One row a connected display; a display whose model is not the one found by its id is unavailable.
+    std::vector<TargetChoice> menuRows(const std::vector<Display>& connected,
+                                       const std::vector<Monitor>& models) const;
+    StatusLine statusLine(const std::vector<Monitor>& models) const;
+    /// The menu's actions, each doing nothing once we are gone.
+    void connectMenu(MenuContent& content);
     std::unique_ptr<Workspace> workspace_;
 };
 
