@@ -2,6 +2,7 @@
 #include "Core/Controller.h"
 
 #include "Bridge/StatusReply.h"
+#include "Core/ControllerCheckHost.h"
 #include "HomeFolder.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusLine.h"
@@ -189,7 +190,8 @@ void Controller::markFirstLaunch() {
 
 void Controller::startSelfCheck(const std::optional<std::string>& restored) {
     QPointer<Controller> self(this);
-    selfCheck = std::make_unique<SelfCheck>(*this, restored, SelfCheck::printLine);
+    selfCheck = std::make_unique<SelfCheck>(std::make_unique<ControllerCheckHost>(*this), restored,
+                                            SelfCheck::printLine);
     if (overviewCheck)
         mainLoop.post([self] {
             if (self)

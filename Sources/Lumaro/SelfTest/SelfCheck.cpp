@@ -1,10 +1,7 @@
 // The displays and menu self-checks over the real status item, popover, menu and window test.
 #include "SelfTest/SelfCheck.h"
 
-#include "Core/Controller.h"
-#include "Menu/MenuView.h"
 #include "Overview/DesktopLists.h"
-#include "Overview/Workspace.h"
 #include "SelfTest/CheckText.h"
 
 #include <QCoreApplication>
@@ -18,8 +15,8 @@
 
 namespace lumaro {
 
-SelfCheck::SelfCheck(Controller& controller, std::optional<std::string> restored, Print print)
-    : controller_(controller), restored_(std::move(restored)), print_(std::move(print)) {}
+SelfCheck::SelfCheck(std::unique_ptr<SelfCheckHost> host, std::optional<std::string> restored, Print print)
+    : host_(std::move(host)), restored_(std::move(restored)), print_(std::move(print)) {}
 
 void SelfCheck::printLine(const std::string& line) {
     std::fputs(line.c_str(), stdout);
@@ -37,11 +34,11 @@ void SelfCheck::terminate() {
 }
 
 void SelfCheck::startDisplays() {
-    queue_ = Display::connected(controller_.displaySource());
+    queue_ = Display::connected(host_->displaySource());
     const bool restoredBuiltIn = std::ranges::any_of(
         queue_, [&](const Display& d) { return d.choice.builtin && restored_ && d.model.id == *restored_; });
     print_(std::string("restoredBuiltIn=") + CheckText::flag(restoredBuiltIn));
-    const StatusItem* item = controller_.statusItem();
+    const StatusItem* item = host_->statusItem();
     print_("connected=" + std::to_string(queue_.size()) +
            " statusItem=" + CheckText::flag(item && item->hasButton()));
     if (queue_.size() != 3)
@@ -52,7 +49,7 @@ void SelfCheck::startDisplays() {
 void SelfCheck::nextCheck() {
     if (ended_)
         return;
-    PlacementTest* test = controller_.placement();
+    PlacementTest* test = host_->placement();
     if (queue_.empty() || !test) {
         print_("completed=" + std::to_string(checked_) +
                " cancellation=" + CheckText::flag(attemptedCancel_) +
@@ -61,16 +58,16 @@ void SelfCheck::nextCheck() {
         return;
     }
     const std::string id = queue_.front().model.id;
-    controller_.menu().choose(id);
-    if (controller_.menu().selected != id) {
+    host_->choose(id);
+    if (host_->menu().selected != id) {
         print_("unavailable");
         terminate();
         return;
     }
     if (test->liveCancel)
         queue_.erase(queue_.begin());
-    controller_.menu().toggle();
-    if (!controller_.busy()) {
+    host_->toggle();
+    if (!host_->busy()) {
         // The first run ends the check without a word; a later one must not leave it waiting forever.
         if (attemptedCancel_)
             print_("unavailable");
@@ -78,11 +75,11 @@ void SelfCheck::nextCheck() {
         return;
     }
     if (!attemptedCancel_)
-        controller_.menu().toggle();
+        host_->toggle();
 }
 
 void SelfCheck::checkUserPath() {
-    const auto connected = Display::connected(controller_.displaySource());
+    const auto connected = Display::connected(host_->displaySource());
     const auto builtin = std::ranges::find_if(connected, [](const Display& d) { return d.choice.builtin; });
     if (builtin == connected.end()) {
         print_("No built-in screen");
@@ -90,50 +87,39 @@ void SelfCheck::checkUserPath() {
         return;
     }
     const std::string id = builtin->model.id;
-    StatusItem* item = controller_.statusItem();
+    StatusItem* item = host_->statusItem();
     if (item && item->button())
         item->button()->click();
     else if (item)
         item->onPress();
-    Popover& pop = controller_.popover();
-    const auto hosted = [&pop] { return qobject_cast<MenuView*>(pop.content()); };
-    if (!pop.shown() || !hosted()) {
+    if (!host_->popoverShown() || !host_->hostedMenu()) {
         print_("Could not present menu");
         terminate();
         return;
     }
-    // Copied first: choosing rebuilds the hosted view, and with it the closure being called.
-    const auto choose = hosted()->content().choose;
-    choose(id);
-    const MenuView* view = hosted();
-    // The size the popover gives its content: the content's fitting size.
-    const QSize size =
-        view ? view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize()) : QSize();
-    print_(std::string("menu=") + CheckText::flag(pop.shown()) +
-           " selected=" + CheckText::flag(view && view->content().selected == id) +
-           " size=" + CheckText::size({double(size.width()), double(size.height())}));
-    if (view) {
-        const auto toggle = view->content().toggle;
-        toggle();
-    }
-    const PlacementTest* test = controller_.placement();
-    print_(std::string("closed=") + CheckText::flag(!pop.shown()) +
+    host_->chooseInHostedMenu(id);
+    const auto hosted = host_->hostedMenu();
+    const Size size = hosted ? hosted->size : Size{-1, -1};
+    print_(std::string("menu=") + CheckText::flag(host_->popoverShown()) + " selected=" +
+           CheckText::flag(hosted && hosted->menu.selected == id) + " size=" + CheckText::size(size));
+    host_->toggleInHostedMenu();
+    const PlacementTest* test = host_->placement();
+    print_(std::string("closed=") + CheckText::flag(!host_->popoverShown()) +
            " countdown=" + std::to_string(test ? test->countdown() : 0));
-    if (!controller_.busy())
+    if (!host_->busy())
         terminate();
 }
 
 QCoro::Task<> SelfCheck::checkOverview() {
     const auto remembered = restored_;
-    controller_.menu().overview();
-    Workspace& workspace = controller_.workspace();
+    host_->openOverview();
     {
-        auto first = workspace.scan();
+        auto first = host_->scanOverview();
         co_await first;
     }
-    const DesktopModel& model = workspace.model;
-    const auto& screens = model.screens();
-    const auto& windows = model.windows();
+    const SelfCheckHost::OverviewState seen = host_->overview();
+    const auto& screens = seen.screens;
+    const auto& windows = seen.windows;
     const auto count = [&](DeskWindow::State state) {
         return std::ranges::count_if(windows, [&](const DeskWindow& w) { return w.state == state; });
     };
@@ -151,7 +137,7 @@ QCoro::Task<> SelfCheck::checkOverview() {
     print_("screens=" + std::to_string(screens.size()) + " counts=" + CheckText::list(counts) +
            " visible=" + std::to_string(count(DeskWindow::State::visible)) +
            " other=" + std::to_string(count(DeskWindow::State::uncertain)) +
-           " access=" + CheckText::flag(model.scope() != WindowAccess::none) +
+           " access=" + CheckText::flag(seen.scope != WindowAccess::none) +
            " unique=" + CheckText::flag(unique) + " restored=" + CheckText::flag(restored));
 
     const auto active = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -159,34 +145,34 @@ QCoro::Task<> SelfCheck::checkOverview() {
     if (!screens.empty()) {
         // Building the hidden window must not have activated the application.
         bool ok = unique && !active();
-        const std::vector<DeskScreen> order = screens;
-        for (const DeskScreen& screen : order) {
+        for (const DeskScreen& screen : screens) {
             if (!screen.available)
                 continue;
-            workspace.model.choose(screen.id);
+            host_->chooseInOverview(screen.id);
             if (ok)
-                ok = controller_.menu().selected == screen.id && model.selected() == screen.id &&
-                     controller_.preferences()->string("selectedDisplayUUID") == screen.id;
+                ok = host_->menu().selected == screen.id && host_->overview().selected == screen.id &&
+                     host_->storedChoice() == screen.id;
         }
-        controller_.menu().choose(order.front().id);
-        overviewSelection = ok && model.selected() == order.front().id;
+        host_->choose(screens.front().id);
+        overviewSelection = ok && host_->overview().selected == screens.front().id;
         // The next run finds the last display stored and reports it as restored.
-        workspace.model.choose(order.back().id);
+        host_->chooseInOverview(screens.back().id);
     }
-    const int movable = static_cast<int>(
-        std::ranges::count_if(model.windows(), [](const DeskWindow& w) { return w.movable; }));
-    const bool fallback = controller_.modes().withoutAccess;
+    const SelfCheckHost::OverviewState after = host_->overview();
+    const int movable =
+        static_cast<int>(std::ranges::count_if(after.windows, [](const DeskWindow& w) { return w.movable; }));
+    const bool fallback = host_->modes().withoutAccess;
     if (fallback)
-        overviewSelection = overviewSelection && model.scope() == WindowAccess::none && movable == 0;
+        overviewSelection = overviewSelection && after.scope == WindowAccess::none && movable == 0;
     print_("movable=" + std::to_string(movable) + " fallback=" + CheckText::flag(fallback) +
-           " partial=" + CheckText::flag(!model.message().empty()));
+           " partial=" + CheckText::flag(!after.message.empty()));
 
     {
-        auto second = workspace.scan();
+        auto second = host_->scanOverview();
         co_await second;
     }
     print_("overviewSelection=" + std::string(CheckText::flag(overviewSelection)) + " active=" +
-           CheckText::flag(active()) + " secondSnapshot=" + std::to_string(model.windows().size()));
+           CheckText::flag(active()) + " secondSnapshot=" + std::to_string(host_->overview().windows.size()));
     terminate();
 }
 
@@ -196,8 +182,8 @@ void SelfCheck::report(const PlacementTest::Outcome& outcome) {
     const auto flag = [seen](bool Observation::*field) { return CheckText::flag(seen && seen->*field); };
     const auto count = [seen](int Observation::*field) { return std::to_string(seen ? seen->*field : 0); };
 
-    if (controller_.modes().menuCheck) {
-        const MenuContent menu = controller_.menu();
+    if (host_->modes().menuCheck) {
+        const SelfCheckHost::MenuState menu = host_->menu();
         print_("normal rows=" + std::to_string(outcome.row) + " menu=" + menu.headline +
                " detail=" + menu.detail + " first=" + CheckText::optionalRect(first) + " samples=" +
                count(&Observation::samples) + " appActivated=" + flag(&Observation::appActivated) +
@@ -207,8 +193,8 @@ void SelfCheck::report(const PlacementTest::Outcome& outcome) {
         terminate();
         return;
     }
-    PlacementTest* test = controller_.placement();
-    if (!controller_.modes().checking || !test)
+    PlacementTest* test = host_->placement();
+    if (!host_->modes().checking || !test)
         return;
 
     const bool detected = seen && seen->firstBounds && !seen->wrongDisplay;
@@ -243,7 +229,7 @@ void SelfCheck::report(const PlacementTest::Outcome& outcome) {
     }
     if (!ok)
         failed_ = true;
-    controller_.eventLoop().after(0.3, [this] { nextCheck(); });
+    host_->eventLoop().after(0.3, [this] { nextCheck(); });
 }
 
 } // namespace lumaro

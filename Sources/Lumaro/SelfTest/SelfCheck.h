@@ -4,26 +4,26 @@
 
 #include "Core/Display.h"
 #include "SelfTest/PlacementTest.h"
+#include "SelfTest/SelfCheckHost.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lumaro {
 
-class Controller;
-
-/// Main thread only; the controller owns it and outlives it.
+/// Main thread only.
 class SelfCheck {
 public:
     /// Writes one line (without its line feed).
     using Print = std::function<void(const std::string&)>;
 
     /// `restored` is the AI-display selection read from the defaults at start-up.
-    SelfCheck(Controller& controller, std::optional<std::string> restored, Print print);
+    SelfCheck(std::unique_ptr<SelfCheckHost> host, std::optional<std::string> restored, Print print);
 
     /// The displays check: the first lines, then the chain of runs.
     void startDisplays();
@@ -43,7 +43,7 @@ public:
 private:
     void terminate();
 
-    Controller& controller_;
+    const std::unique_ptr<SelfCheckHost> host_;
     const std::optional<std::string> restored_;
     Print print_;
     std::vector<Display> queue_;
