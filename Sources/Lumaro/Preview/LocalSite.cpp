@@ -1,7 +1,7 @@
 // A web view on an off-the-record profile whose page may not leave its origin or ask for anything.
 #include "Preview/LocalSite.h"
 
-#include "Preview/HeapTrim.h"
+#include "Widgets/HeapTrim.h"
 
 #include <QCoreApplication>
 #include <QThread>

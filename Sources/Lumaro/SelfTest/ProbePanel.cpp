@@ -1,10 +1,10 @@
 // The probe panel: window flags that keep focus and clicks elsewhere, the probe page and its two scripts.
 #include "SelfTest/ProbePanel.h"
 
-#include "Preview/HeapTrim.h"
 #include "Qt/ClickThrough.h"
 #include "SelfTest/CheckText.h"
 #include "Theme/TokensColors.h"
+#include "Widgets/HeapTrim.h"
 
 #include <QColor>
 #include <QCoreApplication>

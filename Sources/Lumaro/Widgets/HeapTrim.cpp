@@ -1,5 +1,5 @@
 // One planned trim of every heap, for all the pages that go meanwhile.
-#include "Preview/HeapTrim.h"
+#include "Widgets/HeapTrim.h"
 
 #include <QCoreApplication>
 #include <QPointer>
