@@ -1,19 +1,16 @@
 // The desktop's own accessibility settings on Linux: the settings program of GNOME, KDE Plasma or Xfce.
 #include "Posix/AccessibilitySettings.h"
 
-#include "Posix/SpawnSetup.h"
+#include "Posix/DetachedStart.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace lumaro {
 
@@ -40,23 +37,10 @@ bool sameName(std::string_view a, std::string_view b) {
 
 /// Starts `program` in a session of its own and reaps it on a thread of its own when it ends.
 bool spawnDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
-    SpawnSetup setup;
-    setup.quietStreams();
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    setup.ownSession(defaults);
-    const std::string path = program.string();
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    // glibc reports a failed exec here, so a zero means the program runs.
-    if (posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+    const auto pid = DetachedStart::spawn(program, arguments, DetachedStart::Leads::session);
+    if (!pid)
         return false;
-    std::thread([pid] {
+    std::thread([pid = *pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

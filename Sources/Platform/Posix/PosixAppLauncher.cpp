@@ -1,20 +1,15 @@
 // Starts a bundle's executable in the background and reaps it once it ends.
 #include "Posix/PosixAppLauncher.h"
 
-#include "Posix/SpawnSetup.h"
+#include "Posix/DetachedStart.h"
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <ctime>
-#include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace lumaro {
 
@@ -22,19 +17,10 @@ std::optional<std::int32_t> PosixAppLauncher::open(const std::filesystem::path& 
     const auto info = bundles_.open(bundle);
     if (!info || !info->executable)
         return std::nullopt;
-    const std::string program = info->executable->string();
-
-    SpawnSetup setup;
-    setup.quietStreams();
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    setup.ownGroup(defaults);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+    const auto started = DetachedStart::spawn(*info->executable, {}, DetachedStart::Leads::group);
+    if (!started)
         return std::nullopt;
+    const pid_t pid = *started;
 
     {
         std::lock_guard lock(children_->mutex);
