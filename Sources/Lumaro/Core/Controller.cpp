@@ -16,8 +16,8 @@
 #include "Widgets/NewWindow.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMetaObject>
-#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -420,13 +420,10 @@ void Controller::showSetup() {
     };
     beta->configure({}, true);
     if (!setupWindow) {
-        auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                Qt::WindowMinMaxButtonsHint);
-        window->setObjectName("setupWindow");
-        window->setWindowTitle(QString::fromUtf8(german ? "Lumaro – Agenten" : "Lumaro – Agents"));
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new BetaSetup(*beta, german, window));
+        QWidget* window = NewWindow::framed(
+            "setupWindow", QString::fromUtf8(german ? "Lumaro – Agenten" : "Lumaro – Agents"),
+            Qt::WindowMinMaxButtonsHint);
+        window->layout()->addWidget(new BetaSetup(*beta, german, window));
         window->setMinimumSize(550, 500);
         window->resize(590, 590);
         NewWindow::centre(*window);

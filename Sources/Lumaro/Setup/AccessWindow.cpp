@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace lumaro {
 
@@ -69,13 +69,10 @@ void AccessWindow::show(bool verify) {
                 self->windowWillClose();
         };
 
-        auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                Qt::WindowMaximizeButtonHint);
-        window->setObjectName("accessWindow");
-        window->setWindowTitle(QString::fromUtf8(german ? "Lumaro – App-Zugriff" : "Lumaro – App access"));
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new AccessSetup(*model, german, services.system.version(), window));
+        QWidget* window = NewWindow::framed(
+            "accessWindow", QString::fromUtf8(german ? "Lumaro – App-Zugriff" : "Lumaro – App access"),
+            Qt::WindowMaximizeButtonHint);
+        window->layout()->addWidget(new AccessSetup(*model, german, services.system.version(), window));
         window->setMinimumSize(610, 420);
         window->resize(610, 592);
         NewWindow::centre(*window);
