@@ -70,11 +70,14 @@ def read_tree(root):
 
 
 def top_level(app, title):
+    """The window named `title`; a frame or dialog first, as a panel's button may carry the same name."""
+    named = []
     for i in range(app.childCount):
         window = app.getChildAtIndex(i)
         if window is not None and window.name == title:
-            return window
-    return None
+            named.append(window)
+    named.sort(key=lambda w: (w.getRoleName() not in ("frame", "dialog"), w.getRoleName() == "push button"))
+    return named[0] if named and named[0].getRoleName() != "push button" else None
 
 
 def shown(n):
@@ -193,7 +196,9 @@ def press(app, name, deadline):
     def target():
         for i in range(app.childCount):
             window = app.getChildAtIndex(i)
-            for n in tree(window) if window is not None else []:
+            if window is None:
+                continue
+            for n in [describe(window, 0)] + tree(window):
                 if n["name"] == name and n["actions"]:
                     return n
         return None
