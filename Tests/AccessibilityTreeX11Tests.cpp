@@ -25,6 +25,8 @@ struct Case {
     /// The first launch opens the setup window by itself.
     bool firstLaunch;
     const char* language;
+    /// An extra monitor too small for a panel: its display is listed but cannot be chosen.
+    bool tinyMonitor;
     /// What the rule checker presses, which window it checks and what it types there.
     std::vector<std::string> check;
 };
@@ -32,6 +34,9 @@ struct Case {
 /// The rule checker's breaches (empty when there are none) for one run of the app in a home of its own,
 /// with both agent CLIs installed and ready to connect.
 std::string breaches(const Case& c) {
+    if (c.tinyMonitor &&
+        XTool::run({"/usr/bin/xrandr", "--setmonitor", "TINY-1", "300/50x200/30+100+100", "none"}) != 0)
+        return "xrandr --setmonitor failed";
     TempDir home;
     const test::FakeAgentCli cli;
     const std::filesystem::path config = home.path() / "config";
@@ -58,6 +63,8 @@ std::string breaches(const Case& c) {
     const int status = XTool::run(argv, &out, std::chrono::seconds(75));
     app.signal(SIGTERM);
     const std::optional<int> ended = app.wait(std::chrono::seconds(10));
+    if (c.tinyMonitor)
+        XTool::run({"/usr/bin/xrandr", "--delmonitor", "TINY-1"});
     if (status != 0)
         return out.empty() ? "the checker failed with status " + std::to_string(status) : out;
     return ended == 0 ? "" : "the app did not end cleanly on SIGTERM";
@@ -70,17 +77,25 @@ TEST(AccessibilityTreeX11, EveryWindowKeepsTheRulesOfAScreenReaderAndTheKeyboard
         {"the setup window, connecting by keyboard",
          true,
          "en",
+         false,
          {"--window", "Lumaro – Agents", "--tab", "--focus", "Connect Codex,space,Disconnect Codex"}},
         {"the setup window in German, its picker chosen by keyboard",
          true,
          "de",
+         false,
          {"--window", "Lumaro – Agenten", "--tab", "--focus",
           "Bildschirm auswählen,space+Down+Return,eDP-1 · 1920 × 1080"}},
         {"the app-access window",
          true,
          "en",
+         false,
          {"--press", "Set up app access", "--window", "Lumaro – App access", "--tab"}},
-        {"the menu's popover", false, "en", {"--press", "Lumaro", "--window", "Lumaro", "--tab"}},
+        {"the setup window with a display that cannot be chosen",
+         true,
+         "en",
+         true,
+         {"--window", "Lumaro – Agents", "--disabled", "TINY-1 · Unavailable"}},
+        {"the menu's popover", false, "en", false, {"--press", "Lumaro", "--window", "Lumaro", "--tab"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(breaches(c), "") << c.name;
