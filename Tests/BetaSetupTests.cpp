@@ -131,7 +131,10 @@ TEST_F(BetaSetupTest, WhileWorkingOnlyTheDisplayAndAppAccessStayEnabled) {
     model.states = {{Agent::codex, State::ready}, {Agent::claude, State::ready}};
     model.working = true;
     BetaSetup view(model, false);
-    EXPECT_NE(view.page()->findChild<QProgressBar*>("progress"), nullptr);
+    ASSERT_NE(view.page()->findChild<QProgressBar*>("progress"), nullptr);
+    EXPECT_EQ(view.page()->findChild<QProgressBar*>("progress")->accessibleName(),
+              QString::fromUtf8("Checking \u2026"))
+        << "a reader names the indicator";
     for (QPushButton* b : view.page()->findChildren<QPushButton*>())
         EXPECT_EQ(b->isEnabled(), b->objectName() == "access") << b->objectName().toStdString();
     EXPECT_TRUE(view.page()->findChild<QComboBox*>("display")->isEnabled());

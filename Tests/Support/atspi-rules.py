@@ -105,6 +105,11 @@ def breaches(app, title, disabled=()):
         if ("focusable" in n["states"] or n["actions"]) and not n["name"].strip() and n["role"] != "scroll bar":
             found.append({"rule": "focusable or actionable node is named", "role": n["role"],
                           "depth": n["depth"], "actions": n["actions"]})
+        if n["role"] in ("image", "progress bar") and not n["name"].strip():
+            found.append({"rule": "a picture or indicator has a name or no node", "role": n["role"],
+                          "depth": n["depth"]})
+        if n["role"] == "frame":
+            found.append({"rule": "a divider inside a window is a separator", "depth": n["depth"]})
         if n["name"] in disabled and ("enabled" in n["states"] or n["actions"]):
             found.append({"rule": "disabled entry is reported disabled", "name": n["name"],
                           "actions": n["actions"]})
