@@ -2,10 +2,14 @@
 #include "Setup/AccessSetup.h"
 #include "Support/AccessRig.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,60 @@ TEST(AccessSetupTest, EveryButtonHasAnAccessibleName) {
         EXPECT_FALSE(name.isEmpty()) << button->objectName().toStdString();
     }
     EXPECT_TRUE(labels(v.view).contains(QString::fromUtf8("App-Zugriff")));
+}
+
+/// Every node below `root` as a reader meets it.
+void walk(QAccessibleInterface* root, std::vector<QAccessibleInterface*>& out) {
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* child = root->child(i)) {
+            out.push_back(child);
+            walk(child, out);
+        }
+}
+
+TEST(AccessSetupTest, ARowIsReadAsItsTextAndItsTickWithoutPicturesOrDeadStops) {
+    AccessSnapshot snapshot = AccessRig::threeMissing();
+    snapshot.allowed = {SetupApp::simulator};
+    View v(snapshot);
+    std::vector<QAccessibleInterface*> nodes;
+    walk(QAccessible::queryAccessibleInterface(v.view.page()), nodes);
+    std::map<QString, int> controls;
+    for (QAccessibleInterface* node : nodes) {
+        const QString name = node->text(QAccessible::Name);
+        EXPECT_NE(node->role(), QAccessible::Graphic) << "a drawn symbol is no node";
+        const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
+        if (node->state().focusable || acts)
+            EXPECT_FALSE(name.isEmpty()) << "a nameless stop, role " << node->role();
+        if (node->role() == QAccessible::Button || node->role() == QAccessible::CheckBox)
+            ++controls[name];
+    }
+    for (const auto& [name, count] : controls)
+        EXPECT_EQ(count, 1) << name.toStdString() << ": two controls share the name";
+    EXPECT_FALSE(controls.contains("iPhone Simulator, Allowed")) << "an allowed app offers nothing to press";
+    EXPECT_TRUE(controls.contains("Google Chrome for Testing, No access")) << "the tick is the row's control";
+
+    auto* tap = find<QPushButton>(v.view, "tap-com.apple.iphonesimulator");
+    ASSERT_NE(tap, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tap);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), "iPhone Simulator, Allowed");
+    EXPECT_EQ(read->childCount(), 0);
+    EXPECT_EQ(tap->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(AccessSetupTest, TheFocusStaysOnTheTickWhenTickingRebuildsThePage) {
+    View v(AccessRig::threeMissing());
+    v.view.show();
+    v.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.view));
+    auto* tick = find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing");
+    tick->setFocus();
+    QTest::keyClick(tick, Qt::Key_Space);
+    ASSERT_EQ(v.model.selection.selected.size(), 1u);
+    auto* now = find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing");
+    EXPECT_NE(now, tick) << "the page was rebuilt";
+    EXPECT_EQ(QApplication::focusWidget(), now);
+    EXPECT_TRUE(now->isChecked());
 }
 
 } // namespace

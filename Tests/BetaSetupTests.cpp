@@ -3,11 +3,16 @@
 #include "Setup/BetaSetup.h"
 #include "Widgets/AppIcon.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +131,10 @@ TEST_F(BetaSetupTest, WhileWorkingOnlyTheDisplayAndAppAccessStayEnabled) {
     model.states = {{Agent::codex, State::ready}, {Agent::claude, State::ready}};
     model.working = true;
     BetaSetup view(model, false);
-    EXPECT_NE(view.page()->findChild<QProgressBar*>("progress"), nullptr);
+    ASSERT_NE(view.page()->findChild<QProgressBar*>("progress"), nullptr);
+    EXPECT_EQ(view.page()->findChild<QProgressBar*>("progress")->accessibleName(),
+              QString::fromUtf8("Checking \u2026"))
+        << "a reader names the indicator";
     for (QPushButton* b : view.page()->findChildren<QPushButton*>())
         EXPECT_EQ(b->isEnabled(), b->objectName() == "access") << b->objectName().toStdString();
     EXPECT_TRUE(view.page()->findChild<QComboBox*>("display")->isEnabled());
@@ -190,6 +198,96 @@ TEST_F(BetaSetupTest, AnEmptyDisplayListLeavesOnlyTheChooseEntry) {
     ASSERT_EQ(picker->count(), 1);
     EXPECT_EQ(picker->itemText(0), QString::fromUtf8("Bildschirm auswählen"));
     EXPECT_EQ(picker->accessibleName(), "KI-Display");
+}
+
+TEST_F(BetaSetupTest, TheAgentButtonsAreToldApartByTheirAgent) {
+    struct Case {
+        const char* name;
+        State state;
+        bool german;
+        const char* codex;
+        const char* claude;
+    };
+    const std::vector<Case> cases{
+        {"ready", State::ready, false, "Connect Codex", "Connect Claude Code"},
+        {"connected", State::connected, false, "Disconnect Codex", "Disconnect Claude Code"},
+        {"ready, German", State::ready, true, "Codex verbinden", "Claude Code verbinden"},
+        {"connected, German", State::connected, true, "Codex trennen", "Claude Code trennen"},
+    };
+    for (const Case& c : cases) {
+        model.states = {{Agent::codex, c.state}, {Agent::claude, c.state}};
+        BetaSetup view(model, c.german);
+        for (const auto& [agent, expected] : {std::pair{"codex", c.codex}, std::pair{"claude", c.claude}}) {
+            auto* button = row(view, agent)->findChild<QPushButton*>();
+            ASSERT_TRUE(button) << c.name << " " << agent;
+            EXPECT_EQ(button->accessibleName(), QString::fromUtf8(expected)) << c.name;
+            // The label stays as drawn.
+            EXPECT_EQ(button->text(), c.german ? (c.state == State::ready ? "Verbinden" : "Trennen")
+                                               : (c.state == State::ready ? "Connect" : "Disconnect"))
+                << c.name;
+        }
+    }
+}
+
+TEST_F(BetaSetupTest, ThePickersEntriesReportWhetherTheyCanBeChosenAndAreChosenThroughTheirAction) {
+    std::vector<std::string> chosen;
+    model.displays = displays;
+    model.choose = [&](const std::string& id) { chosen.push_back(id); };
+    BetaSetup view(model, false);
+    auto* picker = view.page()->findChild<QComboBox*>("display");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker->view());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 4);
+    const QString press = QAccessibleActionInterface::pressAction();
+
+    QAccessibleInterface* unavailable = list->child(2);
+    EXPECT_EQ(unavailable->role(), QAccessible::ListItem);
+    EXPECT_EQ(unavailable->text(QAccessible::Name), QString::fromUtf8("DELL U2720Q · Unavailable"));
+    EXPECT_TRUE(unavailable->state().disabled);
+    EXPECT_TRUE(unavailable->actionInterface()->actionNames().isEmpty());
+    EXPECT_EQ(list->indexOfChild(unavailable), 2);
+
+    QAccessibleInterface* other = list->child(3);
+    EXPECT_FALSE(other->state().disabled);
+    ASSERT_EQ(other->actionInterface()->actionNames(), QStringList{press});
+    other->actionInterface()->doAction(press);
+    EXPECT_EQ(chosen, std::vector<std::string>{"C-ID"}) << "pressing an entry chooses it as a click does";
+}
+
+TEST_F(BetaSetupTest, TheFocusStaysOnItsControlWhenThePageIsRebuilt) {
+    model.displays = displays;
+    model.states = {{Agent::codex, State::ready}, {Agent::claude, State::ready}};
+    model.choose = [&](const std::string& id) {
+        model.selected = id;
+        model.publish();
+    };
+    BetaSetup view(model, false);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto focused = [] { return QApplication::focusWidget(); };
+
+    button(row(view, "codex"), "connect")->setFocus();
+    QTest::keyClick(button(row(view, "codex"), "connect"), Qt::Key_Space);
+    ASSERT_TRUE(model.working);
+    // Disabled while the run lasts: the focus waits on the next control that can take it.
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "access");
+
+    model.working = false;
+    model.states[Agent::codex] = State::connected;
+    model.publish();
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused(), button(row(view, "codex"), "disconnect")) << "its replacement takes the focus back";
+
+    auto* picker = view.page()->findChild<QComboBox*>("display");
+    picker->setFocus();
+    picker->setCurrentIndex(3);
+    Q_EMIT picker->activated(3);
+    EXPECT_EQ(model.selected, "C-ID");
+    EXPECT_EQ(focused(), view.page()->findChild<QComboBox*>("display"));
+    EXPECT_NE(focused(), picker) << "the new page's picker, not the retired one";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Qt/DisplayUuid.h"
 #include "Support/AppProcess.h"
 #include "Support/ScriptFile.h"
+#include "Support/SessionBus.h"
 #include "Support/TestSupport.h"
 #include "Support/XTool.h"
 
@@ -15,6 +16,7 @@
 
 using namespace lumaro;
 using lumaro::test::AppProcess;
+using lumaro::test::SessionBus;
 using lumaro::test::TempDir;
 using lumaro::test::XTool;
 
@@ -22,36 +24,6 @@ namespace {
 
 const std::string program = std::string(LUMARO_BUNDLE_DIR) + "/Contents/MacOS/Lumaro";
 const std::string client = std::string(LUMARO_TESTS_DIR) + "/Support/atspi-tree.py";
-
-/// A session bus of the test's own; the accessibility bus is started from it on first use.
-class SessionBus {
-public:
-    explicit SessionBus(const std::filesystem::path& folder)
-        : output_(folder / "bus-address"),
-          daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"}, {},
-                  "/dev/null", output_.string()) {
-        // The daemon prints its address once it listens.
-        for (int i = 0; i < 250 && address_.empty(); ++i) {
-            std::ifstream in(output_);
-            std::string line;
-            if (std::getline(in, line) && in.good())
-                address_ = line;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~SessionBus() {
-        daemon_.signal(SIGTERM);
-        daemon_.wait(std::chrono::seconds(5));
-    }
-
-    const std::string& address() const { return address_; }
-
-private:
-    std::filesystem::path output_;
-    AppProcess daemon_;
-    std::string address_;
-};
 
 struct Node {
     std::string role;

@@ -27,6 +27,7 @@
 #include "Setup/AccessReport.h"
 #include "Setup/AccessWindow.h"
 #include "SupportFolder.h"
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/AppIcon.h"
 #include "X11/X11Connection.h"
 #include "X11/X11Desktop.h"
@@ -190,6 +191,8 @@ int runLumaro(int argc, char** argv) {
     app.setApplicationName("Lumaro");
     // Every window of ours carries it, so window lists and taskbars show Lumaro's own icon.
     app.setWindowIcon(AppIcon::icon());
+    // Before any window exists: a node once made for a window is kept.
+    AccessibleParts::install();
 
     if (design) {
         if (const auto failed = DesignSamples::renderSamples(design)) {

@@ -4,6 +4,7 @@
 #include "Menu/DisplayRow.h"
 #include "Menu/MenuView.h"
 #include "Menu/StatusStack.h"
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/DecoratedNode.h"
 
 #include <QAccessibleWidget>
@@ -65,6 +66,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
 } // namespace
 
 void MenuAccessibility::install() {
+    AccessibleParts::install();
     DecoratedNode::install();
     QAccessible::installFactory(create);
 }

@@ -3,9 +3,11 @@
 
 #include "Setup/SetupSymbol.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/Colours.h"
 #include "Widgets/Divider.h"
 #include "Widgets/Fonts.h"
+#include "Widgets/MouseArea.h"
 #include "Widgets/PlainText.h"
 #include "WindowAccess.h"
 
@@ -175,6 +177,8 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
+    // The controls inside are the stops; the area scrolls to the one focused.
+    area->setFocusPolicy(Qt::NoFocus);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return area;
@@ -213,6 +217,7 @@ QString identity(SetupApp app) {
 
 AccessSetup::AccessSetup(SetupModel& model, bool german, SystemVersion version, QWidget* parent)
     : QWidget(parent), model(model), german(german), version(version) {
+    AccessibleParts::install();
     auto* holder = new QVBoxLayout(this);
     holder->setContentsMargins(0, 0, 0, 0);
     connect(&model, &SetupModel::changed, this, [this] { body(); });
@@ -220,6 +225,7 @@ AccessSetup::AccessSetup(SetupModel& model, bool german, SystemVersion version, 
 }
 
 void AccessSetup::body() {
+    focus.leave(page_);
     if (page_)
         SetupWidgets::retire(page_);
     tone = SetupPalette::of(*this);
@@ -237,6 +243,8 @@ void AccessSetup::body() {
     else
         result(*root);
     layout()->addWidget(page_);
+    page_->show();
+    focus.enter(page_);
 }
 
 QString AccessSetup::guidance() const {
@@ -347,6 +355,7 @@ QWidget* AccessSetup::chooserContent() {
         auto* info = new QLabel(content);
         info->setPixmap(
             SetupSymbol::pixmap(SetupSymbol::Shape::infoCircle, 16, tone.muted, devicePixelRatioF()));
+        AccessibleParts::decorative(info);
         line->addWidget(info, 0, Qt::AlignTop);
         auto* note = SetupWidgets::plain(q(t.android), content, true);
         note->setObjectName("android");
@@ -418,9 +427,8 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     stack->setContentsMargins(0, 4, 0, 4);
 
     // The whole area takes the tap: a flat button carrying the symbol, the name and the state.
-    auto* tap = new QPushButton(line);
+    auto* tap = new MouseArea(line);
     tap->setObjectName("tap-" + identity(app));
-    tap->setFlat(true);
     tap->setMinimumHeight(44);
     tap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tap->setAccessibleName(name + ", " + status);
@@ -455,6 +463,8 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
         check->setObjectName("allowedMark");
         check->setPixmap(SetupSymbol::pixmap(SetupSymbol::Shape::checkmarkCircleFill, 20, tone.accent,
                                              devicePixelRatioF()));
+        // The status beside it says it.
+        AccessibleParts::decorative(check);
         stack->addWidget(check);
     } else if (selection.snapshot.targeted) {
         auto* tick = new QCheckBox(line);
@@ -490,6 +500,7 @@ void AccessSetup::resultHeader(QBoxLayout& root, bool done) {
                                           : filesPage ? SetupSymbol::Shape::folder
                                                       : SetupSymbol::Shape::clock,
                                           22, tone.accent, devicePixelRatioF()));
+    AccessibleParts::decorative(symbol);
     header->addWidget(symbol);
     auto* title = SetupWidgets::plain(q(done        ? t.checkComplete
                                         : filesPage ? t.appFiles

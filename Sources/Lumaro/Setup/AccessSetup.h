@@ -1,6 +1,7 @@
 // The app-access window's view: the chooser of supported apps, and the result and files pages.
 #pragma once
 
+#include "Setup/FocusKeeper.h"
 #include "Setup/SetupModel.h"
 #include "Setup/SetupPalette.h"
 #include "SystemVersion.h"
@@ -44,6 +45,7 @@ private:
     const bool german;
     const SystemVersion version;
     SetupPalette tone;
+    FocusKeeper focus;
     QPointer<QWidget> page_;
 };
 

@@ -1,7 +1,9 @@
 // The agents and display setup window's view: the AI display picker and one row per agent CLI.
 #include "Setup/BetaSetup.h"
 
+#include "Setup/PickerList.h"
 #include "Setup/SetupWidgets.h"
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/AppIcon.h"
 #include "Widgets/Colours.h"
 #include "Widgets/Divider.h"
@@ -43,6 +45,8 @@ struct Texts {
     const char* conflict;
     const char* failed;
     const char* checking;
+    const char* connectAgent;
+    const char* disconnectAgent;
 };
 
 constexpr Texts english{
@@ -65,6 +69,8 @@ constexpr Texts english{
     "Existing “lumaro” entry. Please review it in the CLI.",
     "Setup failed. Check the app location and CLI.",
     "Checking …",
+    "Connect %1",
+    "Disconnect %1",
 };
 
 constexpr Texts deutsch{
@@ -87,6 +93,8 @@ constexpr Texts deutsch{
     "Anderer Eintrag „lumaro“ vorhanden. Bitte in der CLI prüfen.",
     "Einrichtung fehlgeschlagen. Prüfe App-Pfad und CLI.",
     "Wird geprüft …",
+    "%1 verbinden",
+    "%1 trennen",
 };
 
 QString q(const char* text) {
@@ -102,6 +110,7 @@ QString agentName(Registration::Agent agent) {
 
 BetaSetup::BetaSetup(SetupModelBeta& model, bool german, QWidget* parent)
     : QWidget(parent), model(model), german(german) {
+    AccessibleParts::install();
     auto* holder = new QVBoxLayout(this);
     holder->setContentsMargins(0, 0, 0, 0);
     setMinimumSize(550, 500);
@@ -129,6 +138,7 @@ QString BetaSetup::status(std::optional<Registration::State> state, bool german)
 }
 
 void BetaSetup::body() {
+    focus.leave(page_);
     if (page_)
         SetupWidgets::retire(page_);
     tone = SetupPalette::of(*this);
@@ -149,6 +159,8 @@ void BetaSetup::body() {
     QPixmap picture = QPixmap::fromImage(AppIcon::image(static_cast<int>(std::ceil(52 * ratio))));
     picture.setDevicePixelRatio(ratio);
     icon->setPixmap(picture);
+    // The window's title already names the app.
+    AccessibleParts::decorative(icon);
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -178,8 +190,12 @@ void BetaSetup::body() {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
+    // The controls inside are the stops; the area scrolls to the one focused.
+    area->setFocusPolicy(Qt::NoFocus);
     root->addWidget(area, 1);
     layout()->addWidget(page_);
+    page_->show();
+    focus.enter(page_);
 }
 
 void BetaSetup::setup(QBoxLayout& root) {
@@ -208,6 +224,8 @@ void BetaSetup::picker(QBoxLayout& root) {
     auto* picker = new QComboBox(parent);
     picker->setObjectName("display");
     picker->setAccessibleName(q(t.picker));
+    picker->setView(new PickerList(picker));
+    picker->view()->setAccessibleName(q(t.picker));
     pickerTitle->setBuddy(picker);
     auto* entries = new QStandardItemModel(picker);
     auto* none = new QStandardItem(q(t.chooseDisplay));
@@ -255,6 +273,7 @@ void BetaSetup::agentsHeader(QBoxLayout& root) {
         progress->setRange(0, 0);
         progress->setFixedSize(60, 8);
         progress->setTextVisible(false);
+        progress->setAccessibleName(q(t.checking));
         agentsHeader->addWidget(progress);
     }
     auto* again = new QPushButton(q(t.checkAgain), parent);
@@ -298,7 +317,8 @@ void BetaSetup::agentRow(QBoxLayout& root, Registration::Agent agent) {
         const bool connect = state == Registration::State::ready;
         auto* button = new QPushButton(q(connect ? t.connect : t.disconnect), row);
         button->setObjectName(connect ? "connect" : "disconnect");
-        button->setAccessibleDescription(name->text());
+        // Two rows carry the same label: the agent tells them apart.
+        button->setAccessibleName(q(connect ? t.connectAgent : t.disconnectAgent).arg(name->text()));
         button->setEnabled(!working);
         QObject::connect(button, &QPushButton::clicked, this,
                          [this, agent, connect] { model.configure({agent}, connect); });

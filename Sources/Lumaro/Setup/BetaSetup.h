@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Registration.h"
+#include "Setup/FocusKeeper.h"
 #include "Setup/SetupModelBeta.h"
 #include "Setup/SetupPalette.h"
 
@@ -38,6 +39,7 @@ private:
     SetupModelBeta& model;
     const bool german;
     SetupPalette tone;
+    FocusKeeper focus;
     QPointer<QWidget> page_;
 };
 

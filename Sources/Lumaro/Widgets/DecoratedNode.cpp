@@ -1,6 +1,7 @@
 // A container's node for assistive technology that leaves out the drawn symbols and dividers inside it.
 #include "Widgets/DecoratedNode.h"
 
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/LineSymbol.h"
 
 #include <QFrame>
@@ -34,7 +35,7 @@ void DecoratedNode::install() {
 }
 
 bool DecoratedNode::decoration(const QWidget* widget) {
-    if (qobject_cast<const LineSymbol*>(widget))
+    if (qobject_cast<const LineSymbol*>(widget) || AccessibleParts::isDecorative(widget))
         return true;
     const auto* frame = qobject_cast<const QFrame*>(widget);
     return frame && frame->metaObject() == &QFrame::staticMetaObject &&

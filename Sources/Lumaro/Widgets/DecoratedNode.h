@@ -12,7 +12,8 @@ public:
     /// Gives every plain container (a bare QWidget) that holds such decoration this node (once per
     /// process; later calls change nothing).
     static void install();
-    /// A drawn symbol (LineSymbol) or a bare divider line: it shows nothing a reader needs.
+    /// A drawn symbol (LineSymbol), a picture marked decorative (AccessibleParts) or a bare divider line:
+    /// it shows nothing a reader needs.
     static bool decoration(const QWidget* widget);
 
     int childCount() const override;

@@ -33,6 +33,8 @@ void Popover::show(QWidget* content, const QRect& anchor) {
 
 void Popover::replace(QWidget* content) {
     QPointer<QWidget> old = content_;
+    // The popup is named as what it shows, for readers that list windows.
+    window_->setWindowTitle(content->accessibleName());
     content_ = content;
     window_->layout()->addWidget(content);
     // Shown before the layout is measured: a layout of hidden content has no size, and a shown popup

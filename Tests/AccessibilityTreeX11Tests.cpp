@@ -1,0 +1,102 @@
+// Every window of the built app as a screen reader and a keyboard user meet it on a real accessibility bus.
+#include "Fakes/FakeAgentCli.h"
+#include "Support/AppProcess.h"
+#include "Support/SessionBus.h"
+#include "Support/TestSupport.h"
+#include "Support/XTool.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace lumaro;
+using lumaro::test::AppProcess;
+using lumaro::test::SessionBus;
+using lumaro::test::TempDir;
+using lumaro::test::XTool;
+
+namespace {
+
+const std::string program = std::string(LUMARO_BUNDLE_DIR) + "/Contents/MacOS/Lumaro";
+const std::string rules = std::string(LUMARO_TESTS_DIR) + "/Support/atspi-rules.py";
+
+struct Case {
+    const char* name;
+    /// The first launch opens the setup window by itself.
+    bool firstLaunch;
+    const char* language;
+    /// An extra monitor too small for a panel: its display is listed but cannot be chosen.
+    bool tinyMonitor;
+    /// What the rule checker presses, which window it checks and what it types there.
+    std::vector<std::string> check;
+};
+
+/// The rule checker's breaches (empty when there are none) for one run of the app in a home of its own,
+/// with both agent CLIs installed and ready to connect.
+std::string breaches(const Case& c) {
+    if (c.tinyMonitor &&
+        XTool::run({"/usr/bin/xrandr", "--setmonitor", "TINY-1", "300/50x200/30+100+100", "none"}) != 0)
+        return "xrandr --setmonitor failed";
+    TempDir home;
+    const test::FakeAgentCli cli;
+    const std::filesystem::path config = home.path() / "config";
+    lumaro::test::writeText(config / "Lumaro/app.lumaro.Lumaro.ini",
+                            c.firstLaunch ? "[General]\n" : "[General]\nlaunchedBefore=true\n");
+    SessionBus bus(home.path());
+    if (bus.address().empty())
+        return "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    AppProcess app(program, {},
+                   {{"HOME", home.path().string()},
+                    {"XDG_CONFIG_HOME", config.string()},
+                    {"PATH", cli.bin().string() + ":/usr/bin:/bin"},
+                    {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                    {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"LUMARO_SCREENS", ""},
+                    {"LANGUAGE", c.language}});
+    if (!app.started())
+        return "the app did not start";
+    std::vector<std::string> argv{"/usr/bin/python3", rules, "--app", "Lumaro", "--timeout", "60"};
+    argv.insert(argv.end(), c.check.begin(), c.check.end());
+    std::string out;
+    const int status = XTool::run(argv, &out, std::chrono::seconds(75));
+    app.signal(SIGTERM);
+    const std::optional<int> ended = app.wait(std::chrono::seconds(10));
+    if (c.tinyMonitor)
+        XTool::run({"/usr/bin/xrandr", "--delmonitor", "TINY-1"});
+    if (status != 0)
+        return out.empty() ? "the checker failed with status " + std::to_string(status) : out;
+    return ended == 0 ? "" : "the app did not end cleanly on SIGTERM";
+}
+
+} // namespace
+
+TEST(AccessibilityTreeX11, EveryWindowKeepsTheRulesOfAScreenReaderAndTheKeyboard) {
+    const std::vector<Case> cases{
+        {"the setup window, connecting by keyboard",
+         true,
+         "en",
+         false,
+         {"--window", "Lumaro – Agents", "--tab", "--focus", "Connect Codex,space,Disconnect Codex"}},
+        {"the setup window in German, its picker chosen by keyboard",
+         true,
+         "de",
+         false,
+         {"--window", "Lumaro – Agenten", "--tab", "--focus",
+          "Bildschirm auswählen,space+Down+Return,eDP-1 · 1920 × 1080"}},
+        {"the app-access window",
+         true,
+         "en",
+         false,
+         {"--press", "Set up app access", "--window", "Lumaro – App access", "--tab"}},
+        {"the setup window with a display that cannot be chosen",
+         true,
+         "en",
+         true,
+         {"--window", "Lumaro – Agents", "--disabled", "TINY-1 · Unavailable"}},
+        {"the menu's popover", false, "en", false, {"--press", "Lumaro", "--window", "Lumaro", "--tab"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(breaches(c), "") << c.name;
+}
