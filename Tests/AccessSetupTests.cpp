@@ -289,8 +289,9 @@ TEST(AccessSetupTest, ARowIsReadAsItsTextAndItsTickWithoutPicturesOrDeadStops) {
         const QString name = node->text(QAccessible::Name);
         EXPECT_NE(node->role(), QAccessible::Graphic) << "a drawn symbol is no node";
         const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
-        if (node->state().focusable || acts)
+        if (node->state().focusable || acts) {
             EXPECT_FALSE(name.isEmpty()) << "a nameless stop, role " << node->role();
+        }
         if (node->role() == QAccessible::Button || node->role() == QAccessible::CheckBox)
             ++controls[name];
     }
