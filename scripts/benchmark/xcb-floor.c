@@ -1,8 +1,11 @@
 /* The floor of the window list: a pipelined xcb client that reads what Lumaro reads of every client window
  * (tree, client list, monitors, then geometry, position, attributes and eleven properties a window), each
  * batch of requests sent before any reply is read.
- *   xcb-floor list           one listing; prints "WINDOWS MICROSECONDS"
- *   xcb-floor poll SECONDS   lists every 0.45 s for SECONDS */
+ *   xcb-floor list                     one listing; prints "WINDOWS MICROSECONDS"
+ *   xcb-floor poll SECONDS [PAUSE_MS]  lists for SECONDS, pausing PAUSE_MS (450) after each listing
+ *   xcb-floor route SECONDS            the same every 450 ms, and moves each window that was not listed
+ *                                      before to x 2000 (the second monitor) as it finds it; prints "listed"
+ *                                      once its first listing is done */
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -19,16 +22,25 @@ static double now(void) {
 }
 
 static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
     xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
     free(r);
     return a;
 }
 
 enum { PROPERTIES = 11, ASKS = PROPERTIES + 3 };
-static const char* names[PROPERTIES] = {"_NET_WM_PID",   "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                        "_NET_WM_WINDOW_OPACITY", "_NET_WM_NAME", "WM_NAME", "WM_CLASS",
-                                        "WM_TRANSIENT_FOR", "WM_NORMAL_HINTS", "WM_STATE"};
+static const char* names[PROPERTIES] = {"_NET_WM_PID",
+                                        "_NET_FRAME_EXTENTS",
+                                        "_NET_WM_WINDOW_TYPE",
+                                        "_NET_WM_STATE",
+                                        "_NET_WM_WINDOW_OPACITY",
+                                        "_NET_WM_NAME",
+                                        "WM_NAME",
+                                        "WM_CLASS",
+                                        "WM_TRANSIENT_FOR",
+                                        "WM_NORMAL_HINTS",
+                                        "WM_STATE"};
 static xcb_atom_t atoms[PROPERTIES];
 static xcb_atom_t clientList;
 
@@ -37,8 +49,9 @@ static void discard(xcb_connection_t* c, unsigned int sequence) {
     free(reply);
 }
 
-/* One listing; the number of client windows read. */
-static int list(xcb_connection_t* c, xcb_window_t root) {
+/* One listing; the number of client windows read, and when `seen` is given, the windows themselves (the
+ * caller frees them). */
+static int list(xcb_connection_t* c, xcb_window_t root, xcb_window_t** seen) {
     xcb_query_tree_cookie_t tree = xcb_query_tree(c, root);
     xcb_get_property_cookie_t clients = xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1 << 16);
     xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
@@ -60,16 +73,65 @@ static int list(xcb_connection_t* c, xcb_window_t root) {
         a[1] = xcb_translate_coordinates(c, windows[i], root, 0, 0).sequence;
         a[2] = xcb_get_window_attributes(c, windows[i]).sequence;
         for (int p = 0; p < PROPERTIES; ++p)
-            a[3 + p] = xcb_get_property(c, 0, windows[i], atoms[p], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024).sequence;
+            a[3 + p] =
+                xcb_get_property(c, 0, windows[i], atoms[p], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024).sequence;
     }
     xcb_flush(c);
     for (int i = 0; i < count * ASKS; ++i)
         discard(c, asks[i]);
     free(asks);
     free(up);
+    if (seen) {
+        *seen = malloc(sizeof **seen * (size_t)(count + 1));
+        if (count)
+            memcpy(*seen, windows, sizeof **seen * (size_t)count);
+    }
     free(managed);
     free(top);
     return count;
+}
+
+/* Moves `window` as the app does: a tool's _NET_MOVERESIZE_WINDOW of its position, static gravity. */
+static void move(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+    xcb_client_message_event_t message = {0};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(c, "_NET_MOVERESIZE_WINDOW");
+    message.data.data32[0] = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (2u << 12);
+    message.data.data32[1] = 2000;
+    message.data.data32[2] = 200;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   (const char*)&message);
+    xcb_flush(c);
+}
+
+static int known(const xcb_window_t* windows, int count, xcb_window_t window) {
+    for (int i = 0; i < count; ++i)
+        if (windows[i] == window)
+            return 1;
+    return 0;
+}
+
+static void route(xcb_connection_t* c, xcb_window_t root, double seconds) {
+    const double end = now() + seconds;
+    xcb_window_t* before = NULL;
+    int count = list(c, root, &before);
+    printf("listed\n");
+    fflush(stdout);
+    while (now() < end) {
+        struct timespec pause = {0, 450 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+        xcb_window_t* seen = NULL;
+        const int n = list(c, root, &seen);
+        for (int i = 0; i < n; ++i)
+            if (!known(before, count, seen[i]))
+                move(c, root, seen[i]);
+        free(before);
+        before = seen;
+        count = n;
+    }
+    free(before);
 }
 
 int main(int argc, char** argv) {
@@ -84,17 +146,20 @@ int main(int argc, char** argv) {
     clientList = atom(c, "_NET_CLIENT_LIST");
     if (argc == 2 && strcmp(argv[1], "list") == 0) {
         const double start = now();
-        int count = list(c, root);
+        int count = list(c, root, NULL);
         printf("%d %.1f\n", count, (now() - start) * 1e6);
-    } else if (argc == 3 && strcmp(argv[1], "poll") == 0) {
+    } else if ((argc == 3 || argc == 4) && strcmp(argv[1], "poll") == 0) {
         const double end = now() + atof(argv[2]);
+        const long pause = argc == 4 ? atol(argv[3]) : 450;
         while (now() < end) {
-            list(c, root);
-            struct timespec pause = {0, 450 * 1000 * 1000};
-            nanosleep(&pause, NULL);
+            list(c, root, NULL);
+            struct timespec t = {pause / 1000, pause % 1000 * 1000 * 1000};
+            nanosleep(&t, NULL);
         }
+    } else if (argc == 3 && strcmp(argv[1], "route") == 0) {
+        route(c, root, atof(argv[2]));
     } else {
-        fprintf(stderr, "usage: xcb-floor list | poll SECONDS\n");
+        fprintf(stderr, "usage: xcb-floor list | poll SECONDS [PAUSE_MS] | route SECONDS\n");
         return 2;
     }
     xcb_disconnect(c);
