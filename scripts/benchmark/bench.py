@@ -507,8 +507,9 @@ class Bench:
         return [5000.0 if float(v) < 0 else float(v) for v in out]
 
     def quiet_cpu(self, seconds=5.0):
-        """The app's CPU and the X server's with the overview open, against a plain xcb client listing the same
-        windows as often as the overview rescans, the app stopped meanwhile; % of a core."""
+        """The app's CPU and the X server's with the overview open, against a plain xcb client that keeps the
+        same windows' list from their events and one round trip as often as the overview rescans (the app
+        stopped meanwhile); % of a core."""
         app_share, floor_share = [], []
         for _ in range(2):
             x0, a0, t0 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
@@ -516,16 +517,18 @@ class Bench:
             x1, a1, t1 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
             app_share.append(100 * ((a1 - a0) + (x1 - x0)) / (t1 - t0))
             self.app.send_signal(signal.SIGSTOP)
+            floor = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "watch", str(OVERVIEW_RESCAN_MS)],
+                                     stdout=subprocess.PIPE, text=True)
             try:
-                x0, t0 = cpu_seconds(self.xvfb), time.monotonic()
-                lister = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "poll", str(seconds),
-                                           str(OVERVIEW_RESCAN_MS)])
-                _, _, usage = os.wait4(lister.pid, 0)
-                lister.returncode = 0
-                x1, t1 = cpu_seconds(self.xvfb), time.monotonic()
+                floor.stdout.readline()
+                x0, f0, t0 = cpu_seconds(self.xvfb), cpu_seconds(floor.pid), time.monotonic()
+                time.sleep(seconds)
+                x1, f1, t1 = cpu_seconds(self.xvfb), cpu_seconds(floor.pid), time.monotonic()
             finally:
+                floor.terminate()
+                floor.wait()
                 self.app.send_signal(signal.SIGCONT)
-            floor_share.append(100 * (usage.ru_utime + usage.ru_stime + (x1 - x0)) / (t1 - t0))
+            floor_share.append(100 * ((f1 - f0) + (x1 - x0)) / (t1 - t0))
         return statistics.mean(app_share), statistics.mean(floor_share)
 
     def text_while_opening(self):
@@ -579,10 +582,10 @@ class Bench:
         at = f"at {count} windows"
         self.row(f"overview open -> first scan painted, {at}, median", statistics.median(opened),
                  statistics.median(floors), "ms", "<= 3x (floor: Qt list of the same)", lambda v, r: r <= 3)
-        self.row(f"show_text reply while the overview opens and scans, {at}, longest", text, text_floor, "ms",
+        self.row(f"show_text reply while the overview opens/scans, {at}, max", text, text_floor, "ms",
                  "<= 20 ms", lambda v, r: v <= 20)
-        self.row(f"overview open, desktop quiet, {at}, % of a core incl. X server", cpu, cpu_floor, "%",
-                 f"<= 2 (floor: xcb list every {OVERVIEW_RESCAN_MS / 1000:.0f} s)", lambda v, r: v <= 2)
+        self.row(f"overview open, desktop quiet, {at}, % core incl. X", cpu, cpu_floor, "%",
+                 "<= 2 (floor: xcb list kept by events)", lambda v, r: v <= 2)
         self.row(f"one keystroke in the overview's search, {at}, median", statistics.median(keys),
                  statistics.median(plain_keys), "ms", "<= 16 ms", lambda v, r: v <= 16)
         self.row(f"one keystroke in the overview's search, {at}, p95", percentile([[k] for k in keys], 95),
@@ -591,6 +594,61 @@ class Bench:
                  lambda v, r: v <= 80)
         self.row(f"app RSS after the overview closed, {at}", closed, idle, "MB", "<= 5 MB over idle (floor)",
                  lambda v, r: v - idle <= 5)
+
+    def painted(self, pids, start):
+        """Milliseconds from calling `start` to the last paint on the screen before it settled (see
+        paint-watch.c)."""
+        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), "screen", *map(str, pids)],
+                                   stdout=subprocess.PIPE, text=True)
+        try:
+            watcher.stdout.readline()
+            begun = time.monotonic()
+            start()
+            out = watcher.stdout.readline().split()
+        finally:
+            try:
+                watcher.wait(40)
+            except subprocess.TimeoutExpired:
+                watcher.kill()
+                watcher.wait()
+        if len(out) != 2 or float(out[1]) == 0:
+            sys.exit("bench: nothing painted")
+        return (float(out[1]) - begun) * 1000
+
+    def panel(self):
+        """show_text until its panel has painted, and a renewal of its text, against a plain xcb program that
+        maps a window and draws the text (and draws it anew), turn about."""
+        shown, renewed, floor_shown, floor_renewed = [], [], [], []
+        floor = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "draw"], stdin=subprocess.PIPE, text=True,
+                                 bufsize=1)
+
+        def say(line):
+            floor.stdin.write(line + "\n")
+            floor.stdin.flush()
+
+        def text(content):
+            reply = self.ask(request("text", title="Bench", content=content))
+            if not reply.get("ok"):
+                sys.exit(f"bench: show_text refused: {reply}")
+
+        own, plain = [self.app.pid, self.xvfb], [floor.pid, self.xvfb]
+        try:
+            for i in range(self.rounds):
+                shown.append(self.painted(own, lambda: text(f"Bench text {i}")))
+                renewed.append(self.painted(own, lambda: text(f"Bench text {i}, renewed")))
+                self.ask(request("close"))
+                self.settle(1)
+                floor_shown.append(self.painted(plain, lambda: say(f"show Bench text {i}")))
+                floor_renewed.append(self.painted(plain, lambda: say(f"renew Bench text {i}, renewed")))
+                say("close")
+                self.settle(1)
+        finally:
+            floor.stdin.close()
+            floor.wait(10)
+        self.row("show_text -> panel painted, median", statistics.median(shown), statistics.median(floor_shown),
+                 "ms", "<= 3x (floor: xcb map and draw)", lambda v, r: r <= 3)
+        self.row("show_text renewed -> panel painted, median", statistics.median(renewed),
+                 statistics.median(floor_renewed), "ms", "<= 3x (floor: xcb draw)", lambda v, r: r <= 3)
 
     def memory(self):
         idle = rss_kb(self.app.pid) / 1024
@@ -801,6 +859,9 @@ class Bench:
         if self.wanted("scan"):
             self.scan(1000)
             self.settle(2)
+        if self.wanted("panel"):
+            self.panel()
+            self.settle(2)
         if self.wanted("overview"):
             self.overview(1000)
             self.settle(2)
@@ -816,7 +877,7 @@ class Bench:
         return 0
 
 
-GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "overview", "memory", "playwright")
+GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "panel", "overview", "memory", "playwright")
 
 # Web-preview renewals of the memory group's renewal row.
 RENEWALS = 10000

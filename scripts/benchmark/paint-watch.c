@@ -8,7 +8,9 @@
  *   paint-watch keys WINDOW KEYS PID...  for each character of KEYS ('<' is BackSpace): waits until the
  *                                      window is settled, focuses it, types the key and prints the
  *                                      milliseconds to its last paint before settling (-1: no paint)
- *   paint-watch close WINDOW           asks the window to close (WM_DELETE_WINDOW) */
+ *   paint-watch close WINDOW           asks the window to close (WM_DELETE_WINDOW)
+ *   paint-watch screen PID...          prints "ready", then "FIRST LAST" of the paints anywhere on the
+ *                                      screen (the root window's damage takes in its children's) */
 #define _GNU_SOURCE
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -263,6 +265,21 @@ static int closeMode(xcb_connection_t* c, xcb_window_t window) {
     return 0;
 }
 
+static int screenMode(xcb_connection_t* c, xcb_window_t root, char** pids) {
+    if (!followDamage(c, root))
+        return 1;
+    double first, last;
+    settle(c, pids, 100, now() + 2, &first, &last); /* what was reported as the damage began */
+    printf("ready\n");
+    fflush(stdout);
+    const double bound = now() + OPEN_BOUND_S;
+    do
+        settle(c, pids, OPEN_QUIET_MS, bound, &first, &last);
+    while (first == 0 && now() < bound);
+    printf("%.6f %.6f\n", first, last);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c)) {
@@ -275,10 +292,13 @@ int main(int argc, char** argv) {
         status = openMode(c, root, argv[2], argv + 3);
     else if (argc >= 4 && strcmp(argv[1], "keys") == 0)
         status = keysMode(c, root, (xcb_window_t)strtoul(argv[2], NULL, 0), argv[3], argv + 4);
+    else if (argc >= 2 && strcmp(argv[1], "screen") == 0)
+        status = screenMode(c, root, argv + 2);
     else if (argc == 3 && strcmp(argv[1], "close") == 0)
         status = closeMode(c, (xcb_window_t)strtoul(argv[2], NULL, 0));
     else
-        fprintf(stderr, "usage: paint-watch open TITLE PID... | keys WINDOW KEYS PID... | close WINDOW\n");
+        fprintf(stderr, "usage: paint-watch open TITLE PID... | keys WINDOW KEYS PID... | close WINDOW | "
+                        "screen PID...\n");
     xcb_disconnect(c);
     return status;
 }

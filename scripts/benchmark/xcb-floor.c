@@ -5,7 +5,13 @@
  *   xcb-floor poll SECONDS [PAUSE_MS]  lists for SECONDS, pausing PAUSE_MS (450) after each listing
  *   xcb-floor route SECONDS            the same every 450 ms, and moves each window that was not listed
  *                                      before to x 2000 (the second monitor) as it finds it; prints "listed"
- *                                      once its first listing is done */
+ *                                      once its first listing is done
+ *   xcb-floor watch PAUSE_MS           lists once, prints "listed" and then keeps the list as a program
+ *                                      that follows the windows' events would: one round trip (the stack)
+ *                                      every PAUSE_MS, the events read as they come; ends on SIGTERM
+ *   xcb-floor draw                     a panel's floor, driven by lines on its standard input: "show TEXT"
+ *                                      maps a new 400x300 window at 2000,100 and draws TEXT once it is
+ *                                      exposed, "renew TEXT" draws TEXT in it anew, "close" destroys it */
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -134,6 +140,68 @@ static void route(xcb_connection_t* c, xcb_window_t root, double seconds) {
     free(before);
 }
 
+static void watch(xcb_connection_t* c, xcb_window_t root, long pause) {
+    xcb_window_t* windows = NULL;
+    const int count = list(c, root, &windows);
+    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    for (int i = 0; i < count; ++i)
+        xcb_change_window_attributes(c, windows[i], XCB_CW_EVENT_MASK, mask);
+    const uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, rootMask);
+    free(windows);
+    const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+    printf("listed\n");
+    fflush(stdout);
+    while (!xcb_connection_has_error(c)) {
+        struct timespec t = {pause / 1000, pause % 1000 * 1000 * 1000};
+        nanosleep(&t, NULL);
+        xcb_generic_event_t* e;
+        while ((e = xcb_poll_for_event(c)))
+            free(e);
+        free(xcb_get_property_reply(c, xcb_get_property(c, 0, root, stacking, XCB_ATOM_WINDOW, 0, 1 << 16),
+                                    NULL));
+    }
+}
+
+static void drawText(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const char* text) {
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    xcb_image_text_8(c, (uint8_t)strnlen(text, 255), window, gc, 20, 40, text);
+    xcb_flush(c);
+}
+
+static void draw(xcb_connection_t* c, xcb_screen_t* screen) {
+    const xcb_font_t font = xcb_generate_id(c);
+    xcb_open_font(c, font, 5, "fixed");
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT,
+                  (uint32_t[]){screen->black_pixel, screen->white_pixel, font});
+    xcb_window_t window = 0;
+    char line[512];
+    while (fgets(line, sizeof line, stdin)) {
+        line[strcspn(line, "\n")] = 0;
+        if (strncmp(line, "show ", 5) == 0 && !window) {
+            window = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 2000, 100, 400, 300, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                              (uint32_t[]){screen->white_pixel, 1, XCB_EVENT_MASK_EXPOSURE});
+            xcb_map_window(c, window);
+            xcb_flush(c);
+            xcb_generic_event_t* e;
+            while ((e = xcb_wait_for_event(c)) && (e->response_type & 0x7f) != XCB_EXPOSE)
+                free(e);
+            free(e);
+            drawText(c, window, gc, line + 5);
+        } else if (strncmp(line, "renew ", 6) == 0 && window) {
+            drawText(c, window, gc, line + 6);
+        } else if (strcmp(line, "close") == 0 && window) {
+            xcb_destroy_window(c, window);
+            xcb_flush(c);
+            window = 0;
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c)) {
@@ -158,8 +226,13 @@ int main(int argc, char** argv) {
         }
     } else if (argc == 3 && strcmp(argv[1], "route") == 0) {
         route(c, root, atof(argv[2]));
+    } else if (argc == 2 && strcmp(argv[1], "draw") == 0) {
+        draw(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data);
+    } else if (argc == 3 && strcmp(argv[1], "watch") == 0) {
+        watch(c, root, atol(argv[2]));
     } else {
-        fprintf(stderr, "usage: xcb-floor list | poll SECONDS [PAUSE_MS] | route SECONDS\n");
+        fprintf(stderr,
+                "usage: xcb-floor list | poll SECONDS [PAUSE_MS] | route SECONDS | watch PAUSE_MS | draw\n");
         return 2;
     }
     xcb_disconnect(c);
