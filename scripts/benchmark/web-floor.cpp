@@ -8,11 +8,13 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +56,10 @@ void run(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the app does: the engine's sandbox cannot run as root.
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     std::thread([] {
