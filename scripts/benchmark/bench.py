@@ -34,6 +34,11 @@ def number(value):
     return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.2f}"
 
 
+def times(ratio):
+    """A ratio as printed: "-" where the floor is nothing."""
+    return "-" if ratio != ratio else f"{ratio:.2f}x"
+
+
 def percentile(samples, p):
     """The p-th percentile of the first values of `samples` (nearest rank)."""
     values = sorted(x[0] for x in samples)
@@ -271,7 +276,7 @@ class Bench:
         """`better(value, floor)` decides whether the goal is met."""
         ratio = value / floor if floor else float("nan")
         self.rows.append((what, value, floor, ratio, unit, goal, better(value, ratio)))
-        print(f"  {what}: {number(value)} {unit} (floor {number(floor)} {unit}, {ratio:.2f}x; goal {goal})",
+        print(f"  {what}: {number(value)} {unit} (floor {number(floor)} {unit}, {times(ratio)}; goal {goal})",
               flush=True)
 
     def settle(self, seconds):
@@ -870,9 +875,9 @@ class Bench:
         if self.wanted("playwright"):
             self.playwright(self.rounds)
         print()
-        print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
+        print(f"{'what':72} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
-            print(f"{what:66} {number(value):>7} {unit:<2} {number(floor):>7} {unit:<2} {ratio:>7.2f}x  {goal}"
+            print(f"{what:72} {number(value):>7} {unit:<2} {number(floor):>7} {unit:<2} {times(ratio):>8}  {goal}"
                   f"{'' if met else '  (not met)'}")
         return 0
 
