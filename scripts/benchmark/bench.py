@@ -121,18 +121,20 @@ def x_server():
 class Windows:
     """A lumaro-testwindow process holding `count` windows; its ids are read before it returns."""
 
-    def __init__(self, program, count, title="Other", at="300,200", size="300x200"):
+    def __init__(self, program, count, title="Other", at="300,200", size="300x200", numbered_from=0):
         args = []
         for i in range(count):
             if i:
                 args.append("--window")
-            args += ["--title", f"{title} {i}", "--at", at, "--size", size, "--class", "bench-other"]
+            args += ["--title", f"{title} {numbered_from + i}", "--at", at, "--size", size, "--class", "bench-other"]
+        self.errors = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([program] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                        stderr=self.errors, text=True, bufsize=1)
         self.ids = [self.process.stdout.readline().strip() for _ in range(count)]
         if not all(self.ids):
             self.close()
-            sys.exit("bench: the test windows did not open")
+            self.errors.seek(0)
+            sys.exit(f"bench: the test windows did not open: {self.errors.read().strip()[-500:]}")
 
     def command(self, line):
         self.process.stdin.write(line + "\n")
@@ -149,6 +151,20 @@ class Windows:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+
+
+class ManyWindows:
+    """`count` test windows held by programs of `batch` windows each, opened one after another, so that each
+    program's own bound on its windows being mapped holds on a busy machine too."""
+
+    def __init__(self, program, count, batch=250, **options):
+        self.parts = []
+        for first in range(0, count, batch):
+            self.parts.append(Windows(program, min(batch, count - first), numbered_from=first, **options))
+
+    def close(self):
+        for part in self.parts:
+            part.close()
 
 
 class Page(http.server.BaseHTTPRequestHandler):
@@ -556,7 +572,7 @@ class Bench:
         """The overview with `count` windows on the desktop, against plain programs doing the same."""
         self.app.send_signal(signal.SIGSTOP)
         try:
-            windows = Windows(self.testwindow, count, title="Scan", at="400,300")
+            windows = ManyWindows(self.testwindow, count, title="Scan", at="400,300")
             self.settle(NEWWINDOW_SETTLE)
         finally:
             self.app.send_signal(signal.SIGCONT)
