@@ -3,9 +3,9 @@
  *     starts each program in turn, sends initialize and tools/list on its standard input and prints
  *     "a|b MICROSECONDS PEAK_RSS_KB": the time from the start to the tools/list reply, and the program's
  *     own peak resident set (its VmHWM as it ends, read while it is held at its exit).
- *   bench-driver ask PATH_A PATH_B LINE ROUNDS SECONDS
+ *   bench-driver ask PATH_A PATH_B LINE ROUNDS SECONDS [PAUSE_MS]
  *     alternates one-shot requests (connect, LINE, read to the end) on two Unix sockets and prints
- *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed.
+ *     "a|b MICROSECONDS" until ROUNDS pairs or SECONDS have passed, pausing PAUSE_MS after each pair.
  *   bench-driver crowd PATH_A PATH_B LINE SECONDS SILENT DRIPPING
  *     the same for SECONDS, while a child of ours keeps SILENT peers that never write and DRIPPING peers
  *     that write one byte every 100 ms connected to PATH_A, each connecting again at once when it is
@@ -180,17 +180,23 @@ static double askOnce(const char* path, const char* line) {
 }
 
 static int askMode(int argc, char** argv) {
-    if (argc != 7)
+    if (argc != 7 && argc != 8)
         return 2;
+    const long pause = argc == 8 ? atol(argv[7]) : 0;
     char* line = malloc(strlen(argv[4]) + 2);
     sprintf(line, "%s\n", argv[4]);
     long rounds = atol(argv[5]);
     const double end = now() + atof(argv[6]);
-    for (long r = 0; r < rounds && now() < end; ++r)
+    for (long r = 0; r < rounds && now() < end; ++r) {
         for (int k = 0; k < 2; ++k) {
             int first = (int)((r + k) % 2);
             printf("%s %.1f\n", first ? "b" : "a", askOnce(first ? argv[3] : argv[2], line));
         }
+        if (pause > 0) {
+            struct timespec t = {pause / 1000, pause % 1000 * 1000000};
+            nanosleep(&t, NULL);
+        }
+    }
     free(line);
     return 0;
 }

@@ -34,6 +34,11 @@ def number(value):
     return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.2f}"
 
 
+def times(ratio):
+    """A ratio as printed: "-" where the floor is nothing."""
+    return "-" if ratio != ratio else f"{ratio:.2f}x"
+
+
 def percentile(samples, p):
     """The p-th percentile of the first values of `samples` (nearest rank)."""
     values = sorted(x[0] for x in samples)
@@ -116,18 +121,20 @@ def x_server():
 class Windows:
     """A lumaro-testwindow process holding `count` windows; its ids are read before it returns."""
 
-    def __init__(self, program, count, title="Other", at="300,200", size="300x200"):
+    def __init__(self, program, count, title="Other", at="300,200", size="300x200", numbered_from=0):
         args = []
         for i in range(count):
             if i:
                 args.append("--window")
-            args += ["--title", f"{title} {i}", "--at", at, "--size", size, "--class", "bench-other"]
+            args += ["--title", f"{title} {numbered_from + i}", "--at", at, "--size", size, "--class", "bench-other"]
+        self.errors = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([program] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                        stderr=self.errors, text=True, bufsize=1)
         self.ids = [self.process.stdout.readline().strip() for _ in range(count)]
         if not all(self.ids):
             self.close()
-            sys.exit("bench: the test windows did not open")
+            self.errors.seek(0)
+            sys.exit(f"bench: the test windows did not open: {self.errors.read().strip()[-500:]}")
 
     def command(self, line):
         self.process.stdin.write(line + "\n")
@@ -144,6 +151,20 @@ class Windows:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+
+
+class ManyWindows:
+    """`count` test windows held by programs of `batch` windows each, opened one after another, so that each
+    program's own bound on its windows being mapped holds on a busy machine too."""
+
+    def __init__(self, program, count, batch=250, **options):
+        self.parts = []
+        for first in range(0, count, batch):
+            self.parts.append(Windows(program, min(batch, count - first), numbered_from=first, **options))
+
+    def close(self):
+        for part in self.parts:
+            part.close()
 
 
 class Page(http.server.BaseHTTPRequestHandler):
@@ -183,6 +204,44 @@ def driver(tools, *args, timeout=120):
 
 def ok(samples):
     return [s for s in samples if s[0] >= 0]
+
+
+def web_processes(pid):
+    """The RSS in MB of the web engine's processes under `pid`: the others, and its zygotes. The zygotes are
+    forked once when the engine loads and are kept by it until the program quits; a view's own processes
+    are the others (renderers, GPU, utilities)."""
+    left, kept = 0.0, 0.0
+    for p in descendants(pid):
+        if process_type(p) == "zygote":
+            kept += rss_kb(p) / 1024
+        else:
+            left += rss_kb(p) / 1024
+    return left, kept
+
+
+class WebFloor:
+    """The plain web view of scripts/benchmark/web-floor.cpp, driven by lines."""
+
+    def __init__(self, tools):
+        self.process = subprocess.Popen([os.path.join(tools, "web-floor")], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+
+    def say(self, line, timeout=30):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        reader = threading.Thread(target=self.process.stdout.readline, daemon=True)
+        reader.start()
+        reader.join(timeout)
+        if reader.is_alive():
+            sys.exit(f"bench: the plain web view did not answer {line.split()[0]}")
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 class Bench:
@@ -233,7 +292,7 @@ class Bench:
         """`better(value, floor)` decides whether the goal is met."""
         ratio = value / floor if floor else float("nan")
         self.rows.append((what, value, floor, ratio, unit, goal, better(value, ratio)))
-        print(f"  {what}: {number(value)} {unit} (floor {number(floor)} {unit}, {ratio:.2f}x; goal {goal})",
+        print(f"  {what}: {number(value)} {unit} (floor {number(floor)} {unit}, {times(ratio)}; goal {goal})",
               flush=True)
 
     def settle(self, seconds):
@@ -320,23 +379,46 @@ class Bench:
     def routing(self, label, trials):
         """Windows appear at evenly spread points of the watcher's cycle (in a shuffled order), so the median
         of a few trials is the median of windows appearing at any moment. The cycle is followed from the last
-        move: that poll ends right after it, the next begins a pause later."""
+        move: that poll ends right after it, the next begins a pause later. Each trial is followed by one of
+        the floor (a plain xcb client polling as often and moving each new window, the app stopped
+        meanwhile) at the same point of its own cycle, and by one of the app that finds its cycle again."""
         period = INTERVAL + 0.002  # the pause plus an idle poll's own few milliseconds
         phases = [(i + 0.5) / trials for i in range(trials)]
         random.Random(trials).shuffle(phases)
         _, moved, lead = self.trial(time.monotonic())
-        latencies = []
+        latencies, floors = [], []
         for phase in phases:
             base = moved if moved is not None else time.monotonic()
-            open_at = base + 0.003 + INTERVAL + phase * period - lead
-            while open_at < time.monotonic() + 0.01:
-                open_at += period
-            latency, moved, lead = self.trial(open_at)
+            latency, moved, lead = self.trial(self.cycle_point(base, phase, period, lead))
             latencies.append(latency)
-        floor = INTERVAL / 2 + self.list_floor()
+            floors.append(self.routed_floor(phase, period, lead))
+            _, moved, lead = self.trial(time.monotonic())
         self.row(f"routing latency of a new test-app window, {label}, median",
-                 statistics.median(latencies) * 1000, floor * 1000, "ms", "<= 300 ms with 500",
-                 lambda v, r: v <= 300 or not label.startswith("500"))
+                 statistics.median(latencies) * 1000, statistics.median(floors) * 1000, "ms",
+                 "<= 300 ms with 500", lambda v, r: v <= 300 or not label.startswith("500"))
+
+    @staticmethod
+    def cycle_point(base, phase, period, lead):
+        """When to start a window's program so that its window shows at `phase` of the cycle whose poll
+        ended at `base`."""
+        open_at = base + 0.003 + INTERVAL + phase * period - lead
+        while open_at < time.monotonic() + 0.01:
+            open_at += period
+        return open_at
+
+    def routed_floor(self, phase, period, lead):
+        """One trial of the floor's router at `phase` of its cycle."""
+        self.app.send_signal(signal.SIGSTOP)
+        router = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "route", "30"], stdout=subprocess.PIPE,
+                                  text=True)
+        try:
+            router.stdout.readline()
+            latency, _, _ = self.trial(self.cycle_point(time.monotonic(), phase, period, lead))
+        finally:
+            router.terminate()
+            router.wait()
+            self.app.send_signal(signal.SIGCONT)
+        return latency
 
     def burst(self, count):
         """The longest status reply while `count` unrelated windows open at once; the windows stay."""
@@ -382,8 +464,216 @@ class Bench:
         self.row(f"one scan at {count} windows, desktop unchanged, median", statistics.median(again), floor,
                  "ms", "<= 2x", lambda v, r: r <= 2)
 
+    def watch_open(self, title, pids, start):
+        """Calls `start` and follows the new window named `title` until it has painted and settled (see
+        paint-watch.c): its id and the seconds from the start to its last paint."""
+        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), "open", title, *map(str, pids)],
+                                   stdout=subprocess.PIPE, text=True)
+        try:
+            watcher.stdout.readline()
+            begun = time.monotonic()
+            start()
+            out = watcher.stdout.readline().split()
+        finally:
+            try:
+                watcher.wait(40)
+            except subprocess.TimeoutExpired:
+                watcher.kill()
+                watcher.wait()
+        if len(out) != 3 or float(out[2]) == 0:
+            sys.exit(f"bench: the window {title!r} did not open and paint")
+        return out[0], float(out[2]) - begun
+
+    def reopen(self):
+        """What a second start of Lumaro does: a connection to the running one's reopen socket."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.settimeout(10)
+            peer.connect(os.path.join(self.support, "reopen.sock"))
+
+    def open_overview(self):
+        return self.watch_open("Lumaro", [self.app.pid, self.xvfb], self.reopen)
+
+    def open_plain_overview(self):
+        """The overview floor's window: its process, its window id and the seconds until it painted."""
+        started = []
+
+        def start():
+            started.append(subprocess.Popen([os.path.join(self.tools, "overview-floor")],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+        try:
+            window, painted = self.watch_open("Overview floor", [self.xvfb], start)
+        except SystemExit:
+            for p in started:
+                p.kill()
+                p.wait()
+            raise
+        return started[0], window, painted
+
+    def close_window(self, window, process=None):
+        subprocess.run([os.path.join(self.tools, "paint-watch"), "close", window], check=True, timeout=10)
+        if process:
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def keystrokes(self, window, pids):
+        """Milliseconds from each keystroke in the search field of `window` to its view painted (a key that
+        paints nothing in 5 s counts as 5 s): a digit that filters the rows, then BackSpace that shows all."""
+        keys = "".join(f"{d}<" for d in "5738294" * self.rounds)[: self.rounds * 4]
+        out = subprocess.run([os.path.join(self.tools, "paint-watch"), "keys", window, keys, *map(str, pids)],
+                             capture_output=True, text=True, timeout=300, check=True).stdout.split()
+        return [5000.0 if float(v) < 0 else float(v) for v in out]
+
+    def quiet_cpu(self, seconds=5.0):
+        """The app's CPU and the X server's with the overview open, against a plain xcb client that keeps the
+        same windows' list from their events and one round trip as often as the overview rescans (the app
+        stopped meanwhile); % of a core."""
+        app_share, floor_share = [], []
+        for _ in range(2):
+            x0, a0, t0 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
+            time.sleep(seconds)
+            x1, a1, t1 = cpu_seconds(self.xvfb), cpu_seconds(self.app.pid), time.monotonic()
+            app_share.append(100 * ((a1 - a0) + (x1 - x0)) / (t1 - t0))
+            self.app.send_signal(signal.SIGSTOP)
+            floor = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "watch", str(OVERVIEW_RESCAN_MS)],
+                                     stdout=subprocess.PIPE, text=True)
+            try:
+                floor.stdout.readline()
+                x0, f0, t0 = cpu_seconds(self.xvfb), cpu_seconds(floor.pid), time.monotonic()
+                time.sleep(seconds)
+                x1, f1, t1 = cpu_seconds(self.xvfb), cpu_seconds(floor.pid), time.monotonic()
+            finally:
+                floor.terminate()
+                floor.wait()
+                self.app.send_signal(signal.SIGCONT)
+            floor_share.append(100 * ((f1 - f0) + (x1 - x0)) / (t1 - t0))
+        return statistics.mean(app_share), statistics.mean(floor_share)
+
+    def text_while_opening(self):
+        """show_text requests (and the echo floor's), 20 pairs a second, from before the overview opens until
+        it has painted and rescanned a few times; the overview's window id."""
+        asking = subprocess.Popen([os.path.join(self.tools, "bench-driver"), "ask", self.app_socket,
+                                   self.echo_socket, request("text", title="Bench", content="Bench text"),
+                                   str(1 << 30), "9", "50"], stdout=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        window, _ = self.open_overview()
+        out, _ = asking.communicate(timeout=60)
+        self.ask(request("close"))
+        a = [float(l.split()[1]) for l in out.splitlines() if l.startswith("a ")]
+        b = [float(l.split()[1]) for l in out.splitlines() if l.startswith("b ")]
+        if not a or min(a) < 0:
+            sys.exit("bench: a show_text request failed while the overview opened")
+        return window, max(a) / 1000, max(b) / 1000
+
+    def overview(self, count):
+        """The overview with `count` windows on the desktop, against plain programs doing the same."""
+        self.app.send_signal(signal.SIGSTOP)
+        try:
+            windows = ManyWindows(self.testwindow, count, title="Scan", at="400,300")
+            self.settle(NEWWINDOW_SETTLE)
+        finally:
+            self.app.send_signal(signal.SIGCONT)
+        self.settle(NEWWINDOW_SETTLE)
+        idle = rss_kb(self.app.pid) / 1024
+        opened, floors, plain_rss = [], [], 0.0
+        for _ in range(self.rounds):
+            window, painted = self.open_overview()
+            opened.append(painted * 1000)
+            self.close_window(window)
+            self.settle(2)
+            plain, window, painted = self.open_plain_overview()
+            floors.append(painted * 1000)
+            plain_rss = max(plain_rss, rss_kb(plain.pid) / 1024)
+            self.close_window(window, plain)
+        window, text, text_floor = self.text_while_opening()
+        self.settle(3)
+        shown = rss_kb(self.app.pid) / 1024
+        cpu, cpu_floor = self.quiet_cpu()
+        keys = self.keystrokes(window, [self.app.pid, self.xvfb])
+        plain, plain_window, _ = self.open_plain_overview()
+        plain_keys = self.keystrokes(plain_window, [plain.pid, self.xvfb])
+        self.close_window(plain_window, plain)
+        self.close_window(window)
+        self.settle(4)
+        closed = rss_kb(self.app.pid) / 1024
+        windows.close()
+        at = f"at {count} windows"
+        self.row(f"overview open -> first scan painted, {at}, median", statistics.median(opened),
+                 statistics.median(floors), "ms", "<= 3x (floor: Qt list of the same)", lambda v, r: r <= 3)
+        self.row(f"show_text reply while the overview opens/scans, {at}, max", text, text_floor, "ms",
+                 "<= 20 ms", lambda v, r: v <= 20)
+        self.row(f"overview open, desktop quiet, {at}, % core incl. X", cpu, cpu_floor, "%",
+                 "<= 2 (floor: xcb list kept by events)", lambda v, r: v <= 2)
+        self.row(f"one keystroke in the overview's search, {at}, median", statistics.median(keys),
+                 statistics.median(plain_keys), "ms", "<= 16 ms", lambda v, r: v <= 16)
+        self.row(f"one keystroke in the overview's search, {at}, p95", percentile([[k] for k in keys], 95),
+                 percentile([[k] for k in plain_keys], 95), "ms", "<= 33 ms", lambda v, r: v <= 33)
+        self.row(f"app RSS with the overview open, {at}", shown, plain_rss, "MB", "<= 80 MB (floor: Qt list)",
+                 lambda v, r: v <= 80)
+        self.row(f"app RSS after the overview closed, {at}", closed, idle, "MB", "<= 5 MB over idle (floor)",
+                 lambda v, r: v - idle <= 5)
+
+    def painted(self, pids, start):
+        """Milliseconds from calling `start` to the last paint on the screen before it settled (see
+        paint-watch.c)."""
+        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), "screen", *map(str, pids)],
+                                   stdout=subprocess.PIPE, text=True)
+        try:
+            watcher.stdout.readline()
+            begun = time.monotonic()
+            start()
+            out = watcher.stdout.readline().split()
+        finally:
+            try:
+                watcher.wait(40)
+            except subprocess.TimeoutExpired:
+                watcher.kill()
+                watcher.wait()
+        if len(out) != 2 or float(out[1]) == 0:
+            sys.exit("bench: nothing painted")
+        return (float(out[1]) - begun) * 1000
+
+    def panel(self):
+        """show_text until its panel has painted, and a renewal of its text, against a plain xcb program that
+        maps a window and draws the text (and draws it anew), turn about."""
+        shown, renewed, floor_shown, floor_renewed = [], [], [], []
+        floor = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "draw"], stdin=subprocess.PIPE, text=True,
+                                 bufsize=1)
+
+        def say(line):
+            floor.stdin.write(line + "\n")
+            floor.stdin.flush()
+
+        def text(content):
+            reply = self.ask(request("text", title="Bench", content=content))
+            if not reply.get("ok"):
+                sys.exit(f"bench: show_text refused: {reply}")
+
+        own, plain = [self.app.pid, self.xvfb], [floor.pid, self.xvfb]
+        try:
+            for i in range(self.rounds):
+                shown.append(self.painted(own, lambda: text(f"Bench text {i}")))
+                renewed.append(self.painted(own, lambda: text(f"Bench text {i}, renewed")))
+                self.ask(request("close"))
+                self.settle(1)
+                floor_shown.append(self.painted(plain, lambda: say(f"show Bench text {i}")))
+                floor_renewed.append(self.painted(plain, lambda: say(f"renew Bench text {i}, renewed")))
+                say("close")
+                self.settle(1)
+        finally:
+            floor.stdin.close()
+            floor.wait(10)
+        self.row("show_text -> panel painted, median", statistics.median(shown), statistics.median(floor_shown),
+                 "ms", "<= 3x (floor: xcb map and draw)", lambda v, r: r <= 3)
+        self.row("show_text renewed -> panel painted, median", statistics.median(renewed),
+                 statistics.median(floor_renewed), "ms", "<= 3x (floor: xcb draw)", lambda v, r: r <= 3)
+
     def memory(self):
         idle = rss_kb(self.app.pid) / 1024
+        plain = self.qt_floor()
         server = page_server()
         try:
             url = f"http://127.0.0.1:{server.server_address[1]}/"
@@ -393,25 +683,41 @@ class Bench:
             shown = sum(rss_kb(p) for p in descendants(self.app.pid)) / 1024
             driver(self.tools, "ask", self.app_socket, self.echo_socket, request("close"), 1, 30)
             time.sleep(4)
+            after = rss_kb(self.app.pid) / 1024
+            left, kept = web_processes(self.app.pid)
+            web = WebFloor(self.tools)
+            try:
+                web.say(f"show {url}")
+                time.sleep(4)
+                web_shown = sum(rss_kb(p) for p in descendants(web.process.pid)) / 1024
+                web.say("close")
+                time.sleep(4)
+                web_after = rss_kb(web.process.pid) / 1024
+                web_left, web_kept = web_processes(web.process.pid)
+            finally:
+                web.close()
         finally:
             server.shutdown()
-        after = rss_kb(self.app.pid) / 1024
-        # The engine's zygotes are forked once when the engine loads and are kept by it until the app quits;
-        # a preview's own processes are the others (renderers, GPU, utilities).
-        kept, left = 0.0, 0.0
-        for p in descendants(self.app.pid):
-            if process_type(p) == "zygote":
-                kept += rss_kb(p) / 1024
-            else:
-                left += rss_kb(p) / 1024
-        self.row("app RSS idle", idle, 60, "MB", "<= 60 MB (floor = goal)", lambda v, r: v <= 60)
-        self.row("app RSS after a web preview closed", after, 60, "MB", "(floor = the idle goal)",
-                 lambda v, r: True)
-        self.row("web process RSS after the preview closed, but the zygotes", left, max(shown, 0.001), "MB",
-                 f"0: they end (while shown {shown:.0f} MB)", lambda v, r: v == 0)
-        self.row("web-engine zygotes kept until quit", kept, max(shown, 0.001), "MB", "(kept by the engine)",
+        self.row("app RSS idle", idle, plain, "MB", "<= 60 MB (floor: a Qt button and socket)",
+                 lambda v, r: v <= 60)
+        self.row("app RSS after a web preview closed", after, web_after, "MB",
+                 "none set (floor: a plain web view, closed)", lambda v, r: True)
+        self.row("web process RSS after the preview closed, but the zygotes", left, web_left, "MB",
+                 f"0: they end (shown: {shown:.0f} MB, floor {web_shown:.0f} MB)", lambda v, r: v == 0)
+        self.row("web-engine zygotes kept until quit", kept, web_kept, "MB", "(kept by the engine)",
                  lambda v, r: True)
         self.renewals(RENEWALS)
+
+    def qt_floor(self):
+        """The RSS in MB of a plain Qt program with a button and a socket, once it has settled."""
+        floor = subprocess.Popen([os.path.join(self.tools, "qt-floor"), os.path.join(self.home, "qt-floor.sock")],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(4)
+            return rss_kb(floor.pid) / 1024
+        finally:
+            floor.terminate()
+            floor.wait()
 
     def renewals(self, count):
         """The app's RSS once a preview renewed `count` times between two loopback pages (one session) has
@@ -435,8 +741,32 @@ class Bench:
             for s in servers:
                 s.shutdown()
         after = rss_kb(self.app.pid) / 1024
-        self.row(f"app RSS growth after {count} web-preview renewals closed", after - first, 5, "MB",
-                 f"<= 5 MB (floor = goal; first closed at {first:.0f} MB)", lambda v, r: v <= 5)
+        self.row(f"app RSS growth after {count} web-preview renewals closed", after - first,
+                 self.renewed_floor(count), "MB", f"<= 5 MB (first closed at {first:.0f} MB)",
+                 lambda v, r: v <= 5)
+
+    def renewed_floor(self, count):
+        """What a plain web view loading two loopback pages `count` times in turn keeps once closed, against
+        its RSS once its first view closed."""
+        servers = [page_server(), page_server()]
+        urls = [f"http://127.0.0.1:{s.server_address[1]}/" for s in servers]
+        web = WebFloor(self.tools)
+        try:
+            web.say(f"show {urls[0]}")
+            time.sleep(4)
+            web.say("close")
+            time.sleep(10)
+            first = rss_kb(web.process.pid) / 1024
+            web.say(f"show {urls[0]}")
+            web.say(f"renew {count} {urls[1]} {urls[0]}", timeout=600)
+            time.sleep(2)
+            web.say("close")
+            time.sleep(10)
+            return rss_kb(web.process.pid) / 1024 - first
+        finally:
+            web.close()
+            for s in servers:
+                s.shutdown()
 
     def ask(self, line):
         """One request on the app's socket; its reply as a dictionary."""
@@ -550,22 +880,31 @@ class Bench:
         if self.wanted("scan"):
             self.scan(1000)
             self.settle(2)
+        if self.wanted("panel"):
+            self.panel()
+            self.settle(2)
+        if self.wanted("overview"):
+            self.overview(1000)
+            self.settle(2)
         if self.wanted("memory"):
             self.memory()
         if self.wanted("playwright"):
             self.playwright(self.rounds)
         print()
-        print(f"{'what':66} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
+        print(f"{'what':72} {'value':>10} {'floor':>10} {'ratio':>8}  goal")
         for what, value, floor, ratio, unit, goal, met in self.rows:
-            print(f"{what:66} {number(value):>7} {unit:<2} {number(floor):>7} {unit:<2} {ratio:>7.2f}x  {goal}"
+            print(f"{what:72} {number(value):>7} {unit:<2} {number(floor):>7} {unit:<2} {times(ratio):>8}  {goal}"
                   f"{'' if met else '  (not met)'}")
         return 0
 
 
-GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "memory", "playwright")
+GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "panel", "overview", "memory", "playwright")
 
 # Web-preview renewals of the memory group's renewal row.
 RENEWALS = 10000
+
+# The overview's rescan while it is visible.
+OVERVIEW_RESCAN_MS = 2000
 
 # New windows stay candidates for 5 s after they show; idle means after that.
 NEWWINDOW_SETTLE = 6
