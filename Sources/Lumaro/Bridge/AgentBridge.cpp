@@ -31,12 +31,20 @@ struct AgentBridge::Outbox {
         Clock::time_point sent;
     };
 
-    explicit Outbox(int wake) : wakeWrite(wake) {}
+    Outbox(int read, int write) : wakeRead(read), wakeWrite(write) {}
+    /// The last Reply may outlive the bridge: the wake-up pipe goes with us, so a late wake never writes to
+    /// a descriptor reused meanwhile, nor to a pipe without a reader.
+    ~Outbox() {
+        close(wakeRead);
+        close(wakeWrite);
+    }
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
 
     /// Writes what the socket takes at once from the answering thread, which saves the reply a hop to
     /// the bridge's thread; the rest (or the close) is handed to it. Dropped once the bridge stopped.
     void push(std::uint64_t id, int fd, std::optional<std::string> line) {
-        std::lock_guard guard(mutex);
+        std::unique_lock guard(mutex);
         if (!open)
             return;
         Item item{id, std::move(line), 0, Clock::now()};
@@ -64,6 +72,8 @@ struct AgentBridge::Outbox {
                 ::shutdown(fd, SHUT_WR);
         }
         items.push_back(std::move(item));
+        // Woken once the mutex is free, so that its take() does not wait for us.
+        guard.unlock();
         wake();
     }
     /// Wakes the bridge's thread; a full pipe already holds a wake-up.
@@ -80,6 +90,7 @@ struct AgentBridge::Outbox {
     std::vector<Item> items;
     bool open = true;
     std::atomic<bool> stopping = false;
+    const int wakeRead;
     const int wakeWrite;
 };
 
@@ -125,14 +136,14 @@ std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Option
         options.connections = std::clamp(DescriptorLimit::current() / 2, fewestConnections, mostConnections);
     error = 0;
     return std::unique_ptr<AgentBridge>(new AgentBridge(std::move(listener), options, std::move(handle),
-                                                        std::move(post), std::make_shared<Outbox>(wake[1]),
-                                                        wake[0]));
+                                                        std::move(post),
+                                                        std::make_shared<Outbox>(wake[0], wake[1])));
 }
 
 AgentBridge::AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
-                         std::shared_ptr<Outbox> outbox, int wakeRead)
+                         std::shared_ptr<Outbox> outbox)
     : listener_(std::move(listener)), options_(options), handle_(std::move(handle)), post_(std::move(post)),
-      outbox_(std::move(outbox)), wakeRead_(wakeRead) {
+      outbox_(std::move(outbox)) {
     queue_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "Lumaro.bridge");
         serve();
@@ -151,8 +162,6 @@ AgentBridge::~AgentBridge() {
     for (const auto& [id, connection] : connections_)
         close(connection.fd);
     listener_.reset();
-    close(wakeRead_);
-    close(outbox_->wakeWrite);
 }
 
 void AgentBridge::serve() {
@@ -166,7 +175,7 @@ void AgentBridge::serve() {
         Clock::time_point now = Clock::now();
         fds.clear();
         ids.clear();
-        fds.push_back({wakeRead_, POLLIN, 0});
+        fds.push_back({outbox_->wakeRead, POLLIN, 0});
         // At the limit a new connection takes the place of a slow one, so only connections that are all
         // past their line keep new ones waiting.
         const bool room = connections_.size() < options_.connections || oldestReading() != connections_.end();
@@ -197,7 +206,7 @@ void AgentBridge::serve() {
         now = Clock::now();
         if (fds[0].revents != 0) {
             char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            while (::read(outbox_->wakeRead, drain, sizeof drain) > 0) {
             }
             collectReplies();
         }

@@ -90,7 +90,7 @@ private:
     };
 
     AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
-                std::shared_ptr<Outbox> outbox, int wakeRead);
+                std::shared_ptr<Outbox> outbox);
     void serve();
     void acceptWaiting(Clock::time_point now);
     /// The connection still reading that was accepted first, or the end.
@@ -109,7 +109,6 @@ private:
     Handler handle_;
     Post post_;
     std::shared_ptr<Outbox> outbox_;
-    int wakeRead_;
     /// In the order they were accepted (ids only grow).
     std::map<std::uint64_t, Connection> connections_;
     std::uint64_t next_ = 0;
