@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -160,7 +161,7 @@ AgentBridge::~AgentBridge() {
         outbox_->open = false;
     }
     for (const auto& [id, connection] : connections_)
-        close(connection.fd);
+        finish(connection);
     listener_.reset();
 }
 
@@ -221,14 +222,14 @@ void AgentBridge::serve() {
             const bool open = connection.phase == Connection::Phase::reading ? read(found->first, connection)
                                                                              : write(connection);
             if (!open) {
-                close(connection.fd);
+                finish(connection);
                 connections_.erase(found);
             }
         }
         // A line not complete, or a reply not written, by its deadline is dropped without a word.
         for (auto it = connections_.begin(); it != connections_.end();) {
             if (it->second.phase != Connection::Phase::waiting && it->second.deadline <= now) {
-                close(it->second.fd);
+                finish(it->second);
                 it = connections_.erase(it);
             } else {
                 ++it;
@@ -264,7 +265,7 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
             // Peers that connect and never finish a line must not lock out those that do: the one that
             // has waited longest makes room, as it would at its deadline.
             const auto slowest = oldestReading();
-            close(slowest->second.fd);
+            finish(slowest->second);
             connections_.erase(slowest);
         }
         Connection connection;
@@ -276,7 +277,7 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
         auto& kept = connections_.emplace(id, std::move(connection)).first->second;
         // The peer usually sent its line with the connect: read it now rather than after another poll.
         if (!read(id, kept)) {
-            close(kept.fd);
+            finish(kept);
             connections_.erase(id);
             // Done at once: the next poll tells whether another one waits, which saves an accept that
             // would mostly find the backlog empty.
@@ -288,7 +289,14 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
 bool AgentBridge::read(std::uint64_t id, Connection& connection) {
     char chunk[4096];
     for (;;) {
-        const ssize_t n = recv(connection.fd, chunk, sizeof chunk, 0);
+        // A first chunk that holds the whole line is only peeked at, and taken at the close: taking it
+        // wakes the peer, asleep in its read, for nothing, and it is asleep again when its reply comes.
+        const bool peek = connection.data.empty() && connection.unread == 0;
+        ssize_t n = recv(connection.fd, chunk, sizeof chunk, peek ? MSG_PEEK : 0);
+        if (peek && n > 0 && std::memchr(chunk, '\n', static_cast<std::size_t>(n)) == nullptr)
+            n = recv(connection.fd, chunk, sizeof chunk, 0);
+        else if (peek && n > 0)
+            connection.unread = static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -367,10 +375,23 @@ void AgentBridge::collectReplies() {
             open = write(connection);
         }
         if (!open) {
-            close(connection.fd);
+            finish(connection);
             connections_.erase(found);
         }
     }
+}
+
+void AgentBridge::finish(const Connection& connection) {
+    char discard[4096];
+    for (std::size_t left = connection.unread; left > 0;) {
+        const ssize_t n = recv(connection.fd, discard, std::min(left, sizeof discard), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        left -= static_cast<std::size_t>(n);
+    }
+    close(connection.fd);
 }
 
 } // namespace lumaro

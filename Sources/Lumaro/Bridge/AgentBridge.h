@@ -85,6 +85,8 @@ private:
         /// The line read so far, or the reply line being written.
         std::string data;
         std::size_t written = 0;
+        /// Bytes of its line still in the socket, only peeked at so far.
+        std::size_t unread = 0;
         /// When the line must be complete, or the reply written.
         Clock::time_point deadline;
     };
@@ -103,6 +105,9 @@ private:
     bool reply(Connection& connection, std::string data, Clock::time_point now) const;
     /// Takes the replies handed over: finishes writing them, or closes those done or failed.
     void collectReplies();
+    /// Closes `connection`, taking the rest of its line first: a socket closed with bytes unread ends the
+    /// peer's read with a reset rather than the end of its reply.
+    static void finish(const Connection& connection);
 
     std::unique_ptr<LocalListener> listener_;
     Options options_;
