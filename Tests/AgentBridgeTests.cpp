@@ -153,6 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"BytesAfterTheFeedAreNotASecondLine", {status + "\n" + status + "\ntrailing"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AgentBridgeTest, AReplyReadOnlyAfterTheCloseEndsWithTheStreamNotAReset) {
+    auto held = lock();
+    int error = 0;
+    auto bridge = start(held, error);
+    ASSERT_TRUE(bridge) << error;
+    const struct {
+        const char* name;
+        std::string sent;
+        std::string reply;
+    } rows[] = {
+        {"a request", status + "\n", handlerReply()},
+        {"a request and bytes after it", status + "\ntrailing", handlerReply()},
+        {"a line that is not valid", "hello\nmore", fixed},
+    };
+    for (const auto& row : rows) {
+        SocketClient client(socketPath());
+        ASSERT_TRUE(client.connected()) << row.name;
+        client.write({row.sent});
+        ASSERT_TRUE(client.hungUp(2000ms)) << row.name;
+        EXPECT_EQ(client.readAll(), row.reply) << row.name;
+        EXPECT_FALSE(client.reset()) << row.name;
+    }
+}
+
 TEST_F(AgentBridgeTest, HalfALineThenSilenceIsClosedWithoutReply) {
     auto held = lock();
     int error = 0;

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(DeviceHubX11Test, TheHubsFirstWindowIsPlacedOnTheAIDisplayAndASecondStartIsRefused) {
     native->watch->restart();
-    ASSERT_TRUE(waitFor([&] { return native->status({}, getpid(), false)["deviceHubReady"] == true; }, 3))
+    ASSERT_TRUE(waitFor([&] { return native->status({}, getpid(), false).hubReady; }, 3))
         << "the watcher is active and the hub can be started";
 
     EXPECT_EQ(
@@ -104,7 +104,7 @@ TEST_F(DeviceHubX11Test, TheHubsFirstWindowIsPlacedOnTheAIDisplayAndASecondStart
     EXPECT_EQ(native->watch->placed(), 1);
     EXPECT_EQ(x11->runningApps().frontmost(), user->pid()) << "the focus stayed with the user's window";
 
-    EXPECT_EQ(native->status({}, getpid(), false)["deviceHubReady"], false);
+    EXPECT_FALSE(native->status({}, getpid(), false).hubReady);
     EXPECT_EQ(open(), (json{{"ok", false},
                             {"native", "deviceHub"},
                             {"mode", "live"},

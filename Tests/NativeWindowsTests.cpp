@@ -47,6 +47,14 @@ AgentRequest request(AgentRequest::Operation operation, std::optional<std::strin
     return r;
 }
 
+/// The native half of a status reply from `native`, as the reply carries it.
+json statusOf(const NativeWindows& native) {
+    json reply = json::object();
+    StatusReply::add(reply, native.status(request(AgentRequest::Operation::status), getpid(), false), true);
+    reply.erase("watchEnabled"); // the routing switch is the controller's
+    return reply;
+}
+
 /// The user's editor in front, Safari and Numbers running behind it, and adapters in a bundle of our own.
 struct NativeDesktop {
     NativeDesktop() {
@@ -201,8 +209,7 @@ TEST_F(NativeWindowsTest, AnAdapterThatNeverEndsIsEndedAtItsLimit) {
     ASSERT_TRUE(test::waitFor([&] { return reply.has_value(); }, 5));
     EXPECT_EQ(*reply, failure("numbers", NativeWindows::unconfirmed));
     EXPECT_FALSE(shortLimit.busy());
-    EXPECT_EQ(shortLimit.status(request(AgentRequest::Operation::status), getpid(), false)["nativeBusy"],
-              false);
+    EXPECT_EQ(statusOf(shortLimit)["nativeBusy"], false);
 }
 
 TEST_F(NativeWindowsTest, OneOperationAtATimeButStopPlaywrightAlways) {
@@ -212,7 +219,7 @@ TEST_F(NativeWindowsTest, OneOperationAtATimeButStopPlaywrightAlways) {
     std::optional<json> first;
     collect(native.open(request(AgentRequest::Operation::numbers, table), getpid(), false), first);
     ASSERT_TRUE(native.busy());
-    const json status = native.status(request(AgentRequest::Operation::status), getpid(), false);
+    const json status = statusOf(native);
     EXPECT_EQ(status["nativeBusy"], true);
     EXPECT_EQ(status["nativeReady"], false);
     EXPECT_EQ(status["browserReady"], false);
@@ -437,15 +444,14 @@ TEST_F(NativeWindowsTest, StagedBrowsersAnswerWithTheirOwnFailures) {
     EXPECT_EQ(open(request(AgentRequest::Operation::stopPlaywright)), success("stopPlaywright", "stopped"))
         << "no browser of this session runs";
 
-    EXPECT_EQ(native.status(request(AgentRequest::Operation::status), getpid(), false)["browserReady"],
-              false);
+    EXPECT_EQ(statusOf(native)["browserReady"], false);
     test::writeScript(dir / "cache/ms-playwright/chromium-1200/chrome-linux64/chrome", "exit 0\n");
-    EXPECT_EQ(native.status(request(AgentRequest::Operation::status), getpid(), false)["browserReady"], true);
+    EXPECT_EQ(statusOf(native)["browserReady"], true);
 }
 
 TEST_F(NativeWindowsTest, TheLiveStatus) {
     f.trust.selected({"com.apple.iphonesimulator"});
-    const json status = native.status(request(AgentRequest::Operation::status), getpid(), false);
+    const json status = statusOf(native);
     const json expected = {
         {"accessibility", true},
         {"watchActive", false},
@@ -463,10 +469,10 @@ TEST_F(NativeWindowsTest, TheLiveStatus) {
     EXPECT_EQ(status, expected);
 
     f.trust.all();
-    EXPECT_EQ(native.status(request(AgentRequest::Operation::status), getpid(), false)["appAccess"],
+    EXPECT_EQ(statusOf(native)["appAccess"],
               (json{{"deviceHub", true}, {"simulator", true}, {"chromeForTesting", true}}));
     f.trust.none();
-    const json none = native.status(request(AgentRequest::Operation::status), getpid(), false);
+    const json none = statusOf(native);
     EXPECT_EQ(none["accessibility"], false);
     EXPECT_EQ(none["windowAccess"], "none");
     EXPECT_EQ(none["appAccess"],
@@ -477,7 +483,7 @@ TEST_F(NativeWindowsTest, WithoutADesktopNothingCanBePlaced) {
     NativeWindows bare{nullptr, loop, services};
     bare.target = [] { return area; };
     EXPECT_FALSE(bare.watch);
-    const json status = bare.status(request(AgentRequest::Operation::status), getpid(), false);
+    const json status = statusOf(bare);
     EXPECT_EQ(status["accessibility"], false);
     EXPECT_EQ(status["deviceHubReady"], false);
     std::optional<json> reply;

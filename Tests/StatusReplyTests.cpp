@@ -1,4 +1,4 @@
-// The status reply: the preview reply's keys, the native half merged in, and every state it is made from.
+// The status reply: the preview reply's keys, the native half added, and every state it is made from.
 #include "Bridge/StatusReply.h"
 #include "PreviewReply.h"
 
@@ -9,21 +9,25 @@
 using namespace lumaro;
 using nlohmann::json;
 
-TEST(StatusReply, NativeKeysWinAndWatchEnabledIsSet) {
-    const json preview = {{"ok", true}, {"ready", true}, {"agent", "codex"}, {"mode", "live"}};
-    const json merged = StatusReply::merge(preview, json{{"ready", false}, {"routed", 3}}, false);
-    EXPECT_EQ(merged, (json{{"ok", true},
-                            {"ready", false},
-                            {"agent", "codex"},
-                            {"mode", "live"},
-                            {"routed", 3},
-                            {"watchEnabled", false}}));
-    EXPECT_EQ(StatusReply::merge(preview, json::object(), true)["watchEnabled"], true);
+TEST(StatusReply, NativeKeysReplaceThoseOfThePreviewReply) {
+    json reply = {{"ok", true}, {"ready", true}, {"routed", 7}, {"nativeReady", true}, {"mode", "live"}};
+    StatusReply::Native facts;
+    facts.routed = 3;
+    StatusReply::add(reply, facts, false);
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["ready"], true);
+    EXPECT_EQ(reply["mode"], "live");
+    EXPECT_EQ(reply["routed"], 3);
+    EXPECT_EQ(reply["nativeReady"], false);
+    EXPECT_EQ(reply["watchEnabled"], false);
 }
 
-TEST(StatusReply, ReplyThatIsNotAnObjectComesBackUnchanged) {
-    for (const json& preview : {json(), json::array({1, 2}), json("text")})
-        EXPECT_EQ(StatusReply::merge(preview, json{{"x", 1}}, true), preview);
+TEST(StatusReply, ReplyThatIsNotAnObjectIsLeftAsItIs) {
+    for (const json& preview : {json(), json::array({1, 2}), json("text")}) {
+        json reply = preview;
+        StatusReply::add(reply, StatusReply::Native{}, true);
+        EXPECT_EQ(reply, preview);
+    }
 }
 
 namespace {
@@ -49,8 +53,9 @@ struct State {
         request.agent = asking;
         request.session = mine;
         request.operation = AgentRequest::Operation::status;
-        return StatusReply::merge(PreviewReply::make(reason, request, label, monitor, busy, check, shown),
-                                  StatusReply::native(native), watchEnabled);
+        json reply = PreviewReply::make(reason, request, label, monitor, busy, check, shown);
+        StatusReply::add(reply, native, watchEnabled);
+        return reply;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -63,10 +64,20 @@ public:
                 return std::nullopt;
             char chunk[4096];
             const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            reset_ = n < 0 && errno == ECONNRESET;
             if (n <= 0)
                 return received;
             received.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+
+    /// Whether the last readAll() ended with a reset rather than the end of the stream.
+    bool reset() const { return reset_; }
+
+    /// True once the server closed its socket within `limit` (not only its sending half).
+    bool hungUp(std::chrono::milliseconds limit) {
+        pollfd p{fd_, 0, 0};
+        return poll(&p, 1, static_cast<int>(limit.count())) == 1 && (p.revents & POLLHUP) != 0;
     }
 
     /// True once the server closed its end within `limit`, whether or not anything is left to read.
@@ -77,6 +88,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool reset_ = false;
 };
 
 } // namespace lumaro::test

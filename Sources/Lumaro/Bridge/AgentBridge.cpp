@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -31,12 +32,20 @@ struct AgentBridge::Outbox {
         Clock::time_point sent;
     };
 
-    explicit Outbox(int wake) : wakeWrite(wake) {}
+    Outbox(int read, int write) : wakeRead(read), wakeWrite(write) {}
+    /// The last Reply may outlive the bridge: the wake-up pipe goes with us, so a late wake never writes to
+    /// a descriptor reused meanwhile, nor to a pipe without a reader.
+    ~Outbox() {
+        close(wakeRead);
+        close(wakeWrite);
+    }
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
 
     /// Writes what the socket takes at once from the answering thread, which saves the reply a hop to
     /// the bridge's thread; the rest (or the close) is handed to it. Dropped once the bridge stopped.
     void push(std::uint64_t id, int fd, std::optional<std::string> line) {
-        std::lock_guard guard(mutex);
+        std::unique_lock guard(mutex);
         if (!open)
             return;
         Item item{id, std::move(line), 0, Clock::now()};
@@ -64,6 +73,8 @@ struct AgentBridge::Outbox {
                 ::shutdown(fd, SHUT_WR);
         }
         items.push_back(std::move(item));
+        // Woken once the mutex is free, so that its take() does not wait for us.
+        guard.unlock();
         wake();
     }
     /// Wakes the bridge's thread; a full pipe already holds a wake-up.
@@ -80,6 +91,7 @@ struct AgentBridge::Outbox {
     std::vector<Item> items;
     bool open = true;
     std::atomic<bool> stopping = false;
+    const int wakeRead;
     const int wakeWrite;
 };
 
@@ -125,14 +137,14 @@ std::unique_ptr<AgentBridge> AgentBridge::start(const InstanceLock& lock, Option
         options.connections = std::clamp(DescriptorLimit::current() / 2, fewestConnections, mostConnections);
     error = 0;
     return std::unique_ptr<AgentBridge>(new AgentBridge(std::move(listener), options, std::move(handle),
-                                                        std::move(post), std::make_shared<Outbox>(wake[1]),
-                                                        wake[0]));
+                                                        std::move(post),
+                                                        std::make_shared<Outbox>(wake[0], wake[1])));
 }
 
 AgentBridge::AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
-                         std::shared_ptr<Outbox> outbox, int wakeRead)
+                         std::shared_ptr<Outbox> outbox)
     : listener_(std::move(listener)), options_(options), handle_(std::move(handle)), post_(std::move(post)),
-      outbox_(std::move(outbox)), wakeRead_(wakeRead) {
+      outbox_(std::move(outbox)) {
     queue_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "Lumaro.bridge");
         serve();
@@ -149,10 +161,8 @@ AgentBridge::~AgentBridge() {
         outbox_->open = false;
     }
     for (const auto& [id, connection] : connections_)
-        close(connection.fd);
+        finish(connection);
     listener_.reset();
-    close(wakeRead_);
-    close(outbox_->wakeWrite);
 }
 
 void AgentBridge::serve() {
@@ -166,7 +176,7 @@ void AgentBridge::serve() {
         Clock::time_point now = Clock::now();
         fds.clear();
         ids.clear();
-        fds.push_back({wakeRead_, POLLIN, 0});
+        fds.push_back({outbox_->wakeRead, POLLIN, 0});
         // At the limit a new connection takes the place of a slow one, so only connections that are all
         // past their line keep new ones waiting.
         const bool room = connections_.size() < options_.connections || oldestReading() != connections_.end();
@@ -197,7 +207,7 @@ void AgentBridge::serve() {
         now = Clock::now();
         if (fds[0].revents != 0) {
             char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            while (::read(outbox_->wakeRead, drain, sizeof drain) > 0) {
             }
             collectReplies();
         }
@@ -212,14 +222,14 @@ void AgentBridge::serve() {
             const bool open = connection.phase == Connection::Phase::reading ? read(found->first, connection)
                                                                              : write(connection);
             if (!open) {
-                close(connection.fd);
+                finish(connection);
                 connections_.erase(found);
             }
         }
         // A line not complete, or a reply not written, by its deadline is dropped without a word.
         for (auto it = connections_.begin(); it != connections_.end();) {
             if (it->second.phase != Connection::Phase::waiting && it->second.deadline <= now) {
-                close(it->second.fd);
+                finish(it->second);
                 it = connections_.erase(it);
             } else {
                 ++it;
@@ -255,7 +265,7 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
             // Peers that connect and never finish a line must not lock out those that do: the one that
             // has waited longest makes room, as it would at its deadline.
             const auto slowest = oldestReading();
-            close(slowest->second.fd);
+            finish(slowest->second);
             connections_.erase(slowest);
         }
         Connection connection;
@@ -267,7 +277,7 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
         auto& kept = connections_.emplace(id, std::move(connection)).first->second;
         // The peer usually sent its line with the connect: read it now rather than after another poll.
         if (!read(id, kept)) {
-            close(kept.fd);
+            finish(kept);
             connections_.erase(id);
             // Done at once: the next poll tells whether another one waits, which saves an accept that
             // would mostly find the backlog empty.
@@ -279,7 +289,14 @@ void AgentBridge::acceptWaiting(Clock::time_point now) {
 bool AgentBridge::read(std::uint64_t id, Connection& connection) {
     char chunk[4096];
     for (;;) {
-        const ssize_t n = recv(connection.fd, chunk, sizeof chunk, 0);
+        // A first chunk that holds the whole line is only peeked at, and taken at the close: taking it
+        // wakes the peer, asleep in its read, for nothing, and it is asleep again when its reply comes.
+        const bool peek = connection.data.empty() && connection.unread == 0;
+        ssize_t n = recv(connection.fd, chunk, sizeof chunk, peek ? MSG_PEEK : 0);
+        if (peek && n > 0 && std::memchr(chunk, '\n', static_cast<std::size_t>(n)) == nullptr)
+            n = recv(connection.fd, chunk, sizeof chunk, 0);
+        else if (peek && n > 0)
+            connection.unread = static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -358,10 +375,23 @@ void AgentBridge::collectReplies() {
             open = write(connection);
         }
         if (!open) {
-            close(connection.fd);
+            finish(connection);
             connections_.erase(found);
         }
     }
+}
+
+void AgentBridge::finish(const Connection& connection) {
+    char discard[4096];
+    for (std::size_t left = connection.unread; left > 0;) {
+        const ssize_t n = recv(connection.fd, discard, std::min(left, sizeof discard), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        left -= static_cast<std::size_t>(n);
+    }
+    close(connection.fd);
 }
 
 } // namespace lumaro

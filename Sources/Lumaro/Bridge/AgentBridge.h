@@ -85,12 +85,14 @@ private:
         /// The line read so far, or the reply line being written.
         std::string data;
         std::size_t written = 0;
+        /// Bytes of its line still in the socket, only peeked at so far.
+        std::size_t unread = 0;
         /// When the line must be complete, or the reply written.
         Clock::time_point deadline;
     };
 
     AgentBridge(std::unique_ptr<LocalListener> listener, Options options, Handler handle, Post post,
-                std::shared_ptr<Outbox> outbox, int wakeRead);
+                std::shared_ptr<Outbox> outbox);
     void serve();
     void acceptWaiting(Clock::time_point now);
     /// The connection still reading that was accepted first, or the end.
@@ -103,13 +105,15 @@ private:
     bool reply(Connection& connection, std::string data, Clock::time_point now) const;
     /// Takes the replies handed over: finishes writing them, or closes those done or failed.
     void collectReplies();
+    /// Closes `connection`, taking the rest of its line first: a socket closed with bytes unread ends the
+    /// peer's read with a reset rather than the end of its reply.
+    static void finish(const Connection& connection);
 
     std::unique_ptr<LocalListener> listener_;
     Options options_;
     Handler handle_;
     Post post_;
     std::shared_ptr<Outbox> outbox_;
-    int wakeRead_;
     /// In the order they were accepted (ids only grow).
     std::map<std::uint64_t, Connection> connections_;
     std::uint64_t next_ = 0;

@@ -1,4 +1,4 @@
-// The status reply: the preview registry's reply with the native half and the routing switch merged in.
+// The status reply: the preview registry's reply with the native half and the routing switch added.
 #pragma once
 
 #include "NativeFrame.h"
@@ -31,12 +31,9 @@ struct StatusReply {
         bool ownPlaywright = false;
     };
 
-    /// The native half's keys.
-    static nlohmann::json native(const Native& facts);
-
-    /// Merges `native` into the preview reply (the native value wins a clash) and sets "watchEnabled".
-    /// A preview reply that is not a JSON object comes back unchanged.
-    static nlohmann::json merge(nlohmann::json preview, nlohmann::json native, bool watchEnabled);
+    /// Adds the native half's keys and "watchEnabled" to the preview reply `reply` in place, replacing
+    /// keys of the same name. A reply that is not a JSON object is left as it is.
+    static void add(nlohmann::json& reply, const Native& facts, bool watchEnabled);
 };
 
 } // namespace lumaro

@@ -29,12 +29,21 @@ namespace lumaro {
 
 namespace {
 
-/// Runs a request through the controller and hands the reply back to the socket server.
-QCoro::Task<> answer(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
-                     AgentBridge::Reply reply) {
-    if (!controller)
-        co_return;
+QCoro::Task<> answerLater(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
+                          AgentBridge::Reply reply) {
     reply(co_await controller->dispatch(std::move(request), peer));
+}
+
+/// Runs a request through the controller and hands the reply back to the socket server. A status is made
+/// at once: it needs no coroutine frame of its own.
+void answer(QPointer<Controller> controller, AgentRequest request, std::int32_t peer,
+            AgentBridge::Reply reply) {
+    if (!controller)
+        return;
+    if (request.operation == AgentRequest::Operation::status)
+        reply(controller->status(request, peer));
+    else
+        answerLater(controller, std::move(request), peer, std::move(reply));
 }
 
 } // namespace
@@ -229,11 +238,15 @@ QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int3
         // The native operation may outlast us; its answer is dropped by the caller then.
         co_return co_await native->open(std::move(request), peer, bridgeCheck);
     }
-    nlohmann::json previews = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
-    if (request.operation != AgentRequest::Operation::status)
-        co_return previews;
-    co_return StatusReply::merge(std::move(previews), native->status(request, peer, bridgeCheck),
-                                 !preferences()->flag("pauseRouting"));
+    if (request.operation == AgentRequest::Operation::status)
+        co_return status(request, peer);
+    co_return agentWindows.handle(request, selected, busy(), german, bridgeCheck);
+}
+
+nlohmann::json Controller::status(const AgentRequest& request, std::int32_t peer) {
+    nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
+    StatusReply::add(reply, native->status(request, peer, bridgeCheck), !preferences()->flag("pauseRouting"));
+    return reply;
 }
 
 std::vector<Monitor> Controller::screens() const {

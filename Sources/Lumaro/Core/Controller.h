@@ -78,6 +78,8 @@ public:
 
     /// The request handler of the socket server: the reply value.
     QCoro::Task<nlohmann::json> dispatch(AgentRequest request, std::int32_t peer);
+    /// The reply to a status request, made at once from the state as it is.
+    nlohmann::json status(const AgentRequest& request, std::int32_t peer);
 
     /// The monitor of every connected display, in the screen list's order.
     std::vector<Monitor> screens() const;

@@ -1,7 +1,6 @@
 // The native operations: the gate, check mode, the adapters, the device-hub start and the native status.
 #include "Native/NativeWindows.h"
 
-#include "Bridge/StatusReply.h"
 #include "Native/CallbackAwaiter.h"
 #include "Native/ScriptAdapter.h"
 #include "Uuid.h"
@@ -82,10 +81,6 @@ DeviceHubStart NativeWindows::hubProbe() const {
 
 bool NativeWindows::hubAvailable() const {
     return desktop_ && hubProbe().available();
-}
-
-bool NativeWindows::hubInstalled() const {
-    return desktop_ && hubProbe().accessAllows() && hubBundle_->value();
 }
 
 nlohmann::json NativeWindows::reply(const AgentRequest& request, bool check, const char* reason,
@@ -276,7 +271,7 @@ QCoro::Task<std::pair<std::string, std::string>> NativeWindows::openDeviceHub() 
     co_return std::pair(std::string(moved ? "positioned-and-visible" : "already-on-target"), std::string());
 }
 
-nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check) const {
+StatusReply::Native NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check) const {
     // The file-system facts answer for the changes made so far without looking at the disk again.
     files_->refresh();
     StatusReply::Native facts;
@@ -286,20 +281,21 @@ nlohmann::json NativeWindows::status(const AgentRequest& request, std::int32_t p
             return true;
         return facts.access == WindowAccess::selected && desktop_->allows(facts.access, std::string(bundle));
     };
-    facts.deviceHubAccess = allows("com.apple.dt.Devices");
+    facts.deviceHubAccess = allows(DeviceHubStart::bundleIdentifier);
     facts.simulatorAccess = allows("com.apple.iphonesimulator");
     facts.chromeForTestingAccess = allows("com.google.chrome.for.testing");
     facts.watchActive = facts.access != WindowAccess::none && watch && watch->active();
     facts.routed = watch ? watch->placed() : 0;
     facts.busy = busy_;
     facts.frame = frame();
-    // The kept bundle fact first, then the watcher's own conditions, and only then the running apps.
-    facts.hubReady =
-        !check && !busy_ && hubInstalled() && watch && watch->deviceHubReady(true) && hubAvailable();
+    // The access just read and the kept bundle fact first, then the watcher's own conditions, and only then
+    // the running apps.
+    facts.hubReady = !check && !busy_ && facts.deviceHubAccess && hubBundle_->value() && watch &&
+                     watch->deviceHubReady(true) && hubAvailable();
     if (facts.frame && !busy_)
         facts.browserUsable = check || (browser && browserBundle_->value());
     facts.ownPlaywright = browser && browser->active(BrowserOwner{request.agent, request.session, peer});
-    return StatusReply::native(facts);
+    return facts;
 }
 
 } // namespace lumaro

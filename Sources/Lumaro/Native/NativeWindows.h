@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Bridge/StatusReply.h"
 #include "Browser/StagedBrowser.h"
 #include "BrowserOwner.h"
 #include "Inventory/Cancellation.h"
@@ -47,7 +48,7 @@ public:
     QCoro::Task<nlohmann::json> open(AgentRequest request, std::int32_t peer, bool check);
     /// The native half of a status reply to the connector process `peer`; reads the file-system facts
     /// as kept, never the disk.
-    nlohmann::json status(const AgentRequest& request, std::int32_t peer, bool check) const;
+    StatusReply::Native status(const AgentRequest& request, std::int32_t peer, bool check) const;
 
     /// The new-window watcher; nothing without a desktop.
     const std::unique_ptr<WindowWatch> watch;
@@ -83,7 +84,6 @@ private:
     /// A device-hub start used only to look; needs the desktop.
     DeviceHubStart hubProbe() const;
     bool hubAvailable() const;
-    bool hubInstalled() const;
     nlohmann::json reply(const AgentRequest& request, bool check, const char* reason,
                          const char* result) const;
 
