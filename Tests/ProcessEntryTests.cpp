@@ -111,6 +111,7 @@ TEST(ProcessEntryTest, DesignSamplesWithoutADisplayIntoTheNamedOrTheWorkingFolde
     fs::create_directories(working);
     const Ended rendered = run(home, "/usr/bin/env", {"-C", working.string(), "LUMARO_DESIGN=", app}, {});
     EXPECT_EQ(rendered.status, 0) << rendered.output << rendered.errors;
+    EXPECT_EQ(rendered.errors, "") << "the toolkit's notices stay out of the terminal";
     EXPECT_TRUE(fs::is_regular_file(working / "overview-default-macos.png"));
     EXPECT_TRUE(fs::is_regular_file(working / "result-macos.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(working), {}), 22);

@@ -22,8 +22,10 @@ void filtered(QtMsgType type, const QMessageLogContext& context, const QString& 
 } // namespace
 
 bool ToolkitLog::isNoise(std::string_view message) {
-    // Qt falls back to a private folder of its own, which is all Lumaro needs.
-    return message.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set");
+    // Qt falls back to a private folder of its own, which is all Lumaro needs; the offscreen platform of
+    // the design samples cannot pass size hints to a window manager it does not have.
+    return message.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+           message == "This plugin does not support propagateSizeHints()";
 }
 
 void ToolkitLog::quietDefaults() {
