@@ -7,6 +7,7 @@
 #include "Widgets/Fonts.h"
 #include "Widgets/LineSymbol.h"
 #include "Widgets/NewWindow.h"
+#include "Widgets/PopupPlace.h"
 #include "Widgets/TruncatedText.h"
 
 #include <QFontMetrics>
@@ -191,6 +192,30 @@ TEST(Overview, TheRefreshButtonLooksDisabledWhileAScanRuns) {
     EXPECT_GT(look(), idle + 60) << "lighter while loading";
     model.setLoading(false);
     EXPECT_EQ(look(), idle);
+}
+
+TEST(PopupPlace, CentredAboveItsButtonAndKeptInsideTheScreen) {
+    const QRect screen(1920, 0, 1280, 1024);
+    const QSize size(370, 400);
+    struct Row {
+        const char* name;
+        QRect button;
+        QPoint corner;
+    };
+    const Row rows[] = {
+        {"room all round", {2500, 800, 100, 40}, {2365, 396}},
+        {"at the right edge", {3150, 800, 50, 40}, {3200 - 370, 396}},
+        {"at the left edge", {1930, 800, 60, 40}, {1920, 396}},
+        {"no room above: below it", {2500, 100, 100, 40}, {2365, 144}},
+        {"taller than the screen: its top on it", {2500, 100, 100, 40}, {2365, 0}},
+    };
+    for (const Row& row : rows) {
+        const QSize shown = std::string(row.name).starts_with("taller") ? QSize(370, 2000) : size;
+        EXPECT_EQ(PopupPlace::above(row.button, shown, screen, 4), row.corner) << row.name;
+        EXPECT_TRUE(screen.contains(QRect(PopupPlace::above(row.button, shown, screen, 4), shown)) ||
+                    shown.height() > screen.height())
+            << row.name;
+    }
 }
 
 TEST(NewWindow, ItsCentreIsTheCentreOfThePrimaryScreensFreeArea) {

@@ -11,6 +11,7 @@
 #include "Widgets/Fonts.h"
 #include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/PopupPlace.h"
 #include "Widgets/WrappingButton.h"
 
 #include <QApplication>
@@ -610,8 +611,8 @@ void Overview::setShowExtra(bool show) {
         popup_->setFrameShape(QFrame::StyledPanel);
     }
     fillExtras();
-    const QPoint below = other_->mapToGlobal(QPoint(other_->width() / 2, 0));
-    popup_->move(below.x() - popup_->width() / 2, below.y() - popup_->height() - 4);
+    const QRect button(other_->mapToGlobal(QPoint()), other_->size());
+    popup_->move(PopupPlace::aboveOnScreen(button, popup_->size(), 4));
     popup_->show();
 }
 
