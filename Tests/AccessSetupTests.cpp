@@ -2,11 +2,14 @@
 #include "Setup/AccessSetup.h"
 #include "Support/AccessRig.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -100,6 +103,25 @@ TEST(AccessSetupTest, ATickedBoxShowsACheckMarkOnItsAccentSquare) {
         }
     EXPECT_GT(accent, square.width() * square.height()) << "the square is filled";
     EXPECT_GT(mark, square.width()) << "a light mark lies on it";
+}
+
+TEST(AccessSetupTest, TheScrollBarShowsOnlyWhenTheAppsDoNotFit) {
+    struct Row {
+        const char* name;
+        QSize size;
+        bool bar;
+    };
+    const Row rows[] = {{"the window's own size", {610, 592}, false}, {"a short window", {610, 300}, true}};
+    for (const Row& row : rows) {
+        View v(AccessRig::threeMissing());
+        v.view.setAttribute(Qt::WA_DontShowOnScreen);
+        v.view.resize(row.size);
+        v.view.show();
+        QApplication::processEvents();
+        auto* area = v.view.page()->findChild<QScrollArea*>();
+        ASSERT_TRUE(area) << row.name;
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), row.bar) << row.name;
+    }
 }
 
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {
