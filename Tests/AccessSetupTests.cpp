@@ -6,9 +6,14 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +81,50 @@ TEST(AccessSetupTest, TheRequestButtonCountsTheTickedAppsAndCancelTurnsIntoDone)
     EXPECT_EQ(text(v.view, "request"), "Request access");
     EXPECT_FALSE(find<QPushButton>(v.view, "request")->isEnabled());
     EXPECT_EQ(text(v.view, "close"), "Done");
+}
+
+TEST(AccessSetupTest, ATickedBoxShowsACheckMarkOnItsAccentSquare) {
+    View v(AccessRig::threeMissing());
+    find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing")->click();
+    auto* tick = find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing");
+    ASSERT_TRUE(tick && tick->isChecked());
+    tick->ensurePolished();
+    tick->resize(tick->sizeHint().expandedTo(tick->minimumSize()));
+    QImage image(tick->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    tick->render(&image);
+    QStyleOptionButton option;
+    option.initFrom(tick);
+    const QRect square = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick);
+    int accent = 0, mark = 0;
+    for (int y = square.top() * 2; y < square.bottom() * 2; ++y)
+        for (int x = square.left() * 2; x < square.right() * 2; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            accent += c.alpha() == 255 && c.green() > c.red() + 40;
+            mark += c.alpha() == 255 && c.lightness() > 235;
+        }
+    EXPECT_GT(accent, square.width() * square.height()) << "the square is filled";
+    EXPECT_GT(mark, square.width()) << "a light mark lies on it";
+}
+
+TEST(AccessSetupTest, TheScrollBarShowsOnlyWhenTheAppsDoNotFit) {
+    struct Row {
+        const char* name;
+        QSize size;
+        bool bar;
+    };
+    const Row rows[] = {{"the window's own size", {610, 592}, false}, {"a short window", {610, 300}, true}};
+    for (const Row& row : rows) {
+        View v(AccessRig::threeMissing());
+        v.view.setAttribute(Qt::WA_DontShowOnScreen);
+        v.view.resize(row.size);
+        v.view.show();
+        QApplication::processEvents();
+        auto* area = v.view.page()->findChild<QScrollArea*>();
+        ASSERT_TRUE(area) << row.name;
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), row.bar) << row.name;
+    }
 }
 
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {

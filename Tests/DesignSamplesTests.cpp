@@ -1,11 +1,14 @@
 // The design samples offscreen: every file with its pixel size and content, German by default, English with
 // SAMPLE_EN, dark only where the samples allow it with SAMPLE_DARK, and a folder that cannot be made.
 #include "Samples/DesignSamples.h"
+#include "Samples/SampleRenderer.h"
+#include "Samples/TextFit.h"
 
 #include "Support/TestSupport.h"
 
 #include <QColor>
 #include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,27 @@ TEST_F(DesignSamplesTest, SampleDarkDarkensTheAccessSetupAndMenuSamplesOnly) {
               lightness(QImage(QString::fromStdString((english / "agent-macos.png").string()))));
 }
 
+TEST_F(DesignSamplesTest, TheLightOverviewShowsThePageColourBetweenAndUnderItsColumns) {
+    const QColor page(0xF4, 0xF6, 0xF5);
+    for (const char* name : {"overview-default-macos.png", "overview-missing-macos.png"}) {
+        const QImage image(QString::fromStdString((german / name).string()));
+        // Along a line through the columns' middle, every pixel off the cards is the page's.
+        int gaps = 0, toolkit = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, 1000);
+            gaps += c == page;
+            toolkit += c == QColor(0xEF, 0xEF, 0xEF);
+        }
+        EXPECT_GT(gaps, 60) << name << ": the margins and the gaps between the columns";
+        EXPECT_EQ(toolkit, 0) << name;
+        // The strip under the columns, above the status line.
+        int strip = 0;
+        for (int y = 1240; y < 1290; ++y)
+            strip += image.pixelColor(40, y) == page;
+        EXPECT_GT(strip, 10) << name;
+    }
+}
+
 TEST(DesignSamples, AFolderThatIsAFileFailsBeforeWritingAnything) {
     TempDir dir;
     const auto file = dir / "taken";
@@ -146,6 +170,40 @@ TEST(DesignSamples, AFolderThatIsAFileFailsBeforeWritingAnything) {
     EXPECT_NE(failed->find(file.string()), std::string::npos) << *failed;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_EQ(bytes(file), "not a folder");
+}
+
+/// Every cut text of every sample, rendered with the system font at `points`.
+std::vector<std::string> cutTexts(std::optional<double> points, bool english, bool dark) {
+    TempDir dir;
+    std::vector<std::string> cut;
+    SampleRenderer::inspectWith(
+        [&](const QWidget& view, const std::string& name) {
+            for (const std::string& line : TextFit::cut(view))
+                cut.push_back(name + ": " + line);
+        },
+        points);
+    renderAll(dir, "inspected", english, dark);
+    SampleRenderer::inspectWith(nullptr);
+    return cut;
+}
+
+TEST(DesignSamples, NoTextIsCutAtTheSampleSizesOrAtEighteenPoints) {
+    struct Row {
+        const char* name;
+        std::optional<double> points;
+        bool english, dark;
+    };
+    const Row rows[] = {{"German light", std::nullopt, false, false},
+                        {"English dark", std::nullopt, true, true},
+                        {"German dark", std::nullopt, false, true},
+                        {"German at 18 points", 18, false, false},
+                        {"English at 18 points, dark", 18, true, true}};
+    for (const Row& row : rows) {
+        std::string all;
+        for (const std::string& line : cutTexts(row.points, row.english, row.dark))
+            all += line + "\n";
+        EXPECT_EQ(all, "") << row.name;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Widgets/LineSymbol.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -222,6 +223,72 @@ TEST(MenuView, LongDetailWrapsInsideTheFixedWidth) {
     EXPECT_EQ(longView.width(), MenuView::fixedWidth);
     EXPECT_EQ(shortView.width(), MenuView::fixedWidth);
     EXPECT_GT(longView.sizeHint().height(), shortView.sizeHint().height());
+}
+
+/// The image of `widget` as drawn on screen at twice its size.
+QImage drawn(QWidget& widget) {
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+int darkest(const QImage& image) {
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, QColor(image.pixel(x, y)).lightness());
+    return least;
+}
+
+TEST(MenuView, EveryActionButtonShowsItsSymbol) {
+    lumaro::test::qtApp();
+    struct Row {
+        const char* button;
+        bool busy;
+        int agents;
+        bool automatic;
+    };
+    const Row rows[] = {{"overview", false, 0, true}, {"dismissAgents", false, 1, true},
+                        {"routing", false, 0, true},  {"routing", false, 0, false},
+                        {"grant", false, 0, true},    {"cancel", true, 0, true},
+                        {"start", false, 0, true}};
+    std::map<std::string, QImage> symbols;
+    for (const Row& row : rows) {
+        MenuContent c = base();
+        c.busy = row.busy;
+        c.agents = row.agents;
+        c.automatic = row.automatic;
+        MenuView view(c);
+        auto* button = part<QPushButton>(view, row.button);
+        ASSERT_TRUE(button) << row.button;
+        const std::string name = std::string(row.button) + (row.automatic ? "" : " resumed");
+        ASSERT_FALSE(button->icon().isNull()) << name;
+        const QImage image = button->icon().pixmap(button->iconSize(), 2.0).toImage();
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, image.width() * image.height() / 10) << name << ": a drawn symbol";
+        for (const auto& [other, seen] : symbols)
+            EXPECT_NE(seen, image) << name << " and " << other << " differ";
+        symbols[name] = image;
+    }
+}
+
+TEST(MenuView, ADisabledRowGreysItsSizeLineToo) {
+    lumaro::test::qtApp();
+    const auto sizeLine = [](bool busy) {
+        MenuContent c = base();
+        c.busy = busy;
+        MenuView view(c);
+        view.resize(view.sizeHint());
+        view.ensurePolished();
+        auto* detail = part<DisplayRow>(view, "display-A")->findChild<QLabel*>("detail");
+        return darkest(drawn(*detail));
+    };
+    EXPECT_GT(sizeLine(true), sizeLine(false) + 40) << "lighter while a window test runs";
 }
 
 } // namespace

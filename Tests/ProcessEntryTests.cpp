@@ -99,13 +99,19 @@ TEST(ProcessEntryTest, DesignSamplesWithoutADisplayIntoTheNamedOrTheWorkingFolde
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.output.starts_with("Cannot make the folder " + taken.string())) << failed.output;
     EXPECT_EQ(std::ranges::count(failed.output, '\n'), 1) << failed.output;
-    EXPECT_EQ(failed.errors.find("Cannot make"), std::string::npos) << failed.errors;
+    // Without XDG_RUNTIME_DIR the toolkit's notice about it stays out of the terminal.
+    EXPECT_EQ(failed.errors, "");
+    // Unless the user asks for the toolkit's messages.
+    const Ended asked =
+        run(home, app, {}, {{"LUMARO_DESIGN", taken.string()}, {"QT_LOGGING_RULES", "qt.qpa.*=false"}});
+    EXPECT_NE(asked.errors.find("XDG_RUNTIME_DIR"), std::string::npos) << asked.errors;
 
     // The variable set and empty: `env` gives it so, in a working folder of its own.
     const fs::path working = home / "working";
     fs::create_directories(working);
     const Ended rendered = run(home, "/usr/bin/env", {"-C", working.string(), "LUMARO_DESIGN=", app}, {});
     EXPECT_EQ(rendered.status, 0) << rendered.output << rendered.errors;
+    EXPECT_EQ(rendered.errors, "") << "the toolkit's notices stay out of the terminal";
     EXPECT_TRUE(fs::is_regular_file(working / "overview-default-macos.png"));
     EXPECT_TRUE(fs::is_regular_file(working / "result-macos.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(working), {}), 22);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace lumaro;
 
-TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
+TEST(StatusItem, ButtonWindowInTheMiddleOfTheTopEdgeNeverTakesFocus) {
     lumaro::test::qtApp();
     StatusItem item;
     ASSERT_FALSE(item.inTray()) << "the offscreen platform has no tray";
@@ -21,7 +23,7 @@ TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
     QWidget* button = item.button();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(button->isVisible());
-    EXPECT_EQ(button->frameGeometry().right(), screen.right());
+    EXPECT_LE(std::abs(button->frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_EQ(button->frameGeometry().top(), screen.top());
     const Qt::WindowFlags flags = button->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -40,7 +42,8 @@ TEST(StatusItem, ButtonWindowAtTheTopRightNeverTakesFocus) {
     item.setTitle(" 5/8");
     EXPECT_EQ(item.title(), " 5/8");
     EXPECT_EQ(button->accessibleName(), "Lumaro 5/8");
-    EXPECT_EQ(button->frameGeometry().right(), screen.right()) << "a longer title keeps it at the edge";
+    EXPECT_LE(std::abs(button->frameGeometry().center().x() - screen.center().x()), 1)
+        << "a longer title keeps it in the middle";
 }
 
 TEST(Popover, ShowsBelowTheAnchorAndReplacesItsContent) {

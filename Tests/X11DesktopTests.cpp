@@ -211,6 +211,13 @@ void PrintTo(const TitleCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 class X11TitleTest : public X11DesktopTest, public testing::WithParamInterface<TitleCase> {};
 
 TEST_P(X11TitleTest, TheTitleComesInItsOwnEncoding) {
@@ -238,7 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--title", "Caf\xE9", "--net-name", "none", "--wm-name", "COMPOUND_TEXT"},
                   "Café"},
         TitleCase{"MalformedUtf8NetName", {"--title", "Bad \xFF end"}, "Bad \uFFFD end"},
-        TitleCase{"NoNameAtAll", {"--net-name", "none", "--wm-name", "none"}, ""}),
+        TitleCase{"NoNameAtAll", {"--net-name", "none", "--wm-name", "none"}, ""},
+        // 50 KB: the part that is read ends inside a character, which is dropped with the cluster before it.
+        TitleCase{"LongTitleCutAtACharacter",
+                  {"--title", "xy" + repeated("日", 17000)},
+                  "xy" + repeated("日", 1363)}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(X11DesktopTest, ATitleSetByXdotoolIsRead) {

@@ -15,6 +15,7 @@ struct Case {
     std::string bytes;
     X11Text::Encoding encoding;
     std::string utf8;
+    bool cut = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -24,7 +25,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 class X11TextTest : public testing::TestWithParam<Case> {};
 
 TEST_P(X11TextTest, Decodes) {
-    EXPECT_EQ(X11Text::decode(GetParam().bytes, GetParam().encoding), GetParam().utf8);
+    EXPECT_EQ(X11Text::decode(GetParam().bytes, GetParam().encoding, GetParam().cut), GetParam().utf8);
 }
 
 using Encoding = X11Text::Encoding;
@@ -41,7 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Utf8Overlong", "\xC0\xAF", Encoding::utf8, "\uFFFD\uFFFD"},
                     Case{"Utf8Surrogate", "\xED\xA0\x80", Encoding::utf8, "\uFFFD\uFFFD\uFFFD"},
                     Case{"Utf8BeyondUnicode", "\xF4\x90\x80\x80", Encoding::utf8, "\uFFFD\uFFFD\uFFFD\uFFFD"},
-                    Case{"Empty", "", Encoding::utf8, ""}),
+                    Case{"Empty", "", Encoding::utf8, ""},
+                    // A value read only in part ends at the last whole character.
+                    Case{"CutInsideThreeBytes", "ab\xE6\x97", Encoding::utf8, "ab", true},
+                    Case{"CutAfterLeadByte", "x\xF0", Encoding::utf8, "x", true},
+                    Case{"CutAfterTwoOfFour", "x\xF0\x9F", Encoding::utf8, "x", true},
+                    Case{"CutAtBoundary", "x\xE6\x97\xA5", Encoding::utf8, "x日", true},
+                    Case{"CutStillMalformedInside", "a\x80\xC0", Encoding::utf8, "a\uFFFD\uFFFD", true},
+                    Case{"CutLatin1KeepsAll", "Caf\xE9", Encoding::latin1, "Café", true}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

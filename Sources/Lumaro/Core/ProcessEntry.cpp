@@ -21,6 +21,7 @@
 #include "Qt/QtDisplaySource.h"
 #include "Qt/QtMainLoop.h"
 #include "Qt/ScreenFile.h"
+#include "Qt/ToolkitLog.h"
 #include "Qt/WebEngineSetup.h"
 #include "Samples/DesignSamples.h"
 #include "Setup/AccessFlowCheck.h"
@@ -184,6 +185,7 @@ int runLumaro(int argc, char** argv) {
         pointers.push_back(s.data());
     pointers.push_back(nullptr);
     int count = static_cast<int>(strings.size());
+    ToolkitLog::quietDefaults();
     WebEngineSetup::beforeApplication();
     QApplication app(count, pointers.data());
     // An accessory application: no main window, so closing the last window never ends it.

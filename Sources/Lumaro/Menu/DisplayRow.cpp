@@ -12,14 +12,11 @@
 
 namespace lumaro {
 
-namespace {} // namespace
-
 DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& accent, const QColor& muted,
                        QWidget* parent)
-    : QPushButton(parent), chosen_(chosen) {
+    : LayoutButton(44, parent), chosen_(chosen) {
     setObjectName(QString::fromStdString("display-" + choice.id));
     setFlat(true);
-    setMinimumHeight(44);
     const QString label = QString::fromStdString(choice.label);
     const QString detail = QString::fromStdString(choice.detail);
     setAccessibleName(label + ", " + detail);
@@ -48,7 +45,10 @@ DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& ac
     auto* size = PlainText::label(detail, this);
     size->setObjectName("detail");
     size->setFont(Fonts::scaled(font(), 0.85));
-    size->setStyleSheet(Colours::textSheet(muted));
+    // Greyed with the name when the row is disabled: a colour of its own would keep it dark.
+    size->setStyleSheet(QString("QLabel { %1 } QLabel:disabled { %2 }")
+                            .arg(Colours::textSheet(muted), Colours::textSheet(palette().color(
+                                                                QPalette::Disabled, QPalette::WindowText))));
     texts->addWidget(size);
     line->addLayout(texts);
     line->addStretch();

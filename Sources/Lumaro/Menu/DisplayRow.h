@@ -2,13 +2,13 @@
 #pragma once
 
 #include "Core/TargetChoice.h"
+#include "Widgets/LayoutButton.h"
 
 #include <QColor>
-#include <QPushButton>
 
 namespace lumaro {
 
-class DisplayRow : public QPushButton {
+class DisplayRow : public LayoutButton {
     Q_OBJECT
 public:
     /// `chosen`: the row is the AI display's (it shows the check mark and the highlight). Its accessible

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +102,39 @@ QPushButton* wide(const QString& label, const QString& name, QWidget* parent) {
     return button;
 }
 
+/// The button's symbol before its label, in the colour of its label.
+void withSymbol(QPushButton* button, LineSymbol::Shape shape, const QColor& colour) {
+    const int size = button->fontMetrics().height() * 4 / 5;
+    button->setIcon(LineSymbol::icon(shape, size, colour));
+    button->setIconSize(LineSymbol(shape, size).sizeHint());
+}
+
+/// Breaks the button's label at blanks where one line would not fit the menu, so that a large font wraps
+/// it instead of cutting it; assistive technology still reads it as one line.
+void wrapToFit(QPushButton* button) {
+    button->ensurePolished();
+    const int room = MenuView::fixedWidth - 2 * 16 - button->iconSize().width() - 2 * 12;
+    const QFontMetrics metrics(button->font());
+    const QString label = button->text();
+    if (metrics.horizontalAdvance(label) <= room)
+        return;
+    QStringList lines{QString()};
+    for (const QString& word : label.split(' ')) {
+        const QString longer = lines.back().isEmpty() ? word : lines.back() + ' ' + word;
+        if (!lines.back().isEmpty() && metrics.horizontalAdvance(longer) > room)
+            lines.append(word);
+        else
+            lines.back() = longer;
+    }
+    button->setAccessibleName(label);
+    button->setText(lines.join('\n'));
+    button->setMinimumHeight(std::max(44, metrics.lineSpacing() * static_cast<int>(lines.size()) + 16));
+}
+
+QColor labelColour(const QWidget& view) {
+    return view.palette().color(QPalette::ButtonText);
+}
+
 void prominent(QPushButton* button) {
     // Tinted with the token accent in both appearances.
     button->setStyleSheet(QString("QPushButton { background-color: %1; color: white; border-radius: 6px; "
@@ -130,6 +164,8 @@ void MenuView::build() {
     if (c.agents >= 1) {
         auto* dismiss =
             wide(text(words.closePreviews) + " (" + QString::number(c.agents) + ")", "dismissAgents", this);
+        withSymbol(dismiss, LineSymbol::Shape::closeCircle, labelColour(*this));
+        wrapToFit(dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this] { content_.dismissAgents(); });
         root->addWidget(dismiss);
     }
@@ -146,6 +182,8 @@ void MenuView::header(QVBoxLayout& root) {
     const MenuTexts& words = MenuTexts::of(c.german);
     const Tones tone = tones(*this);
     auto* header = new QHBoxLayout;
+    // The style's own spacing, not the menu's 16 that a nested layout would take over.
+    header->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
     auto* mark = new LineSymbol(LineSymbol::Shape::window, 18, this);
     mark->setStyleSheet(Colours::textSheet(tone.accent));
     header->addWidget(mark);
@@ -181,6 +219,8 @@ void MenuView::overviewButton(QVBoxLayout& root) {
     const MenuTexts& words = MenuTexts::of(c.german);
     auto* overview = wide(text(words.overview), "overview", this);
     prominent(overview);
+    withSymbol(overview, LineSymbol::Shape::windowGroup, Qt::white);
+    wrapToFit(overview);
     overview->setDefault(true);
     connect(overview, &QPushButton::clicked, this, [this] { content_.overview(); });
     root.addWidget(overview);
@@ -204,6 +244,7 @@ void MenuView::displaySection(QVBoxLayout& root) {
     if (c.agents >= 1) {
         auto* note = PlainText::label(text(words.switchingCloses), this);
         note->setObjectName("switchNote");
+        note->setWordWrap(true);
         note->setStyleSheet(Colours::textSheet(tone.muted));
         section->addWidget(note);
     }
@@ -225,9 +266,14 @@ void MenuView::routingAndAccess(QVBoxLayout& root) {
     auto* access = new QVBoxLayout;
     access->setSpacing(4);
     auto* routing = wide(c.automatic ? text(words.pauseRouting) : text(words.resumeRouting), "routing", this);
+    withSymbol(routing, c.automatic ? LineSymbol::Shape::pauseCircle : LineSymbol::Shape::playCircle,
+               labelColour(*this));
+    wrapToFit(routing);
     connect(routing, &QPushButton::clicked, this, [this] { content_.changeAutomatic(!content_.automatic); });
     access->addWidget(routing);
     auto* grant = wide(text(words.setUpAccess), "grant", this);
+    withSymbol(grant, LineSymbol::Shape::lock, labelColour(*this));
+    wrapToFit(grant);
     connect(grant, &QPushButton::clicked, this, [this] { content_.grant(); });
     access->addWidget(grant);
     auto* note =
@@ -246,6 +292,8 @@ void MenuView::windowTest(QVBoxLayout& root) {
     if (c.busy) {
         auto* cancel = wide(text(words.cancel), "cancel", this);
         prominent(cancel);
+        withSymbol(cancel, LineSymbol::Shape::stop, Qt::white);
+        wrapToFit(cancel);
         connect(cancel, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root.addWidget(cancel);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -253,6 +301,8 @@ void MenuView::windowTest(QVBoxLayout& root) {
         connect(escape, &QShortcut::activated, this, [this] { content_.toggle(); });
     } else if (c.agents == 0 && c.valid()) {
         auto* start = wide(text(words.startTest), "start", this);
+        withSymbol(start, LineSymbol::Shape::play, labelColour(*this));
+        wrapToFit(start);
         connect(start, &QPushButton::clicked, this, [this] { content_.toggle(); });
         root.addWidget(start);
     }

@@ -11,6 +11,8 @@
 #include "Widgets/Fonts.h"
 #include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/PopupPlace.h"
+#include "Widgets/WrappingButton.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -345,7 +347,8 @@ void Overview::rebuildColumns() {
         columnList_.push_back(c);
     }
     const int scroll = columnsArea_->horizontalScrollBar()->value();
-    columnsArea_->setWidget(container); // deletes the previous row
+    columnsArea_->setWidget(container);      // deletes the previous row
+    container->setAutoFillBackground(false); // the page's colour, not the toolkit's, between the columns
     columns_ = container;
     layoutColumns();
     columnsArea_->horizontalScrollBar()->setValue(scroll);
@@ -405,13 +408,14 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     names->addWidget(name);
     auto* detail = PlainText::label(q(text_.columnDetail(s, rows.size())), frame);
     detail->setObjectName("columnDetail");
+    detail->setWordWrap(true);
     detail->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
     colour(detail, tone.muted);
     names->addWidget(detail);
     header->addLayout(names, 1);
     stack->addLayout(header);
 
-    auto* choose = new QPushButton(frame);
+    auto* choose = new WrappingButton(14, frame);
     choose->setObjectName("choose");
     choose->setMinimumHeight(44);
     choose->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -423,13 +427,14 @@ QWidget* Overview::column(const DeskScreen& s, int number) {
     const QColor ink = ai ? (tone.dark ? QColor(Qt::black) : QColor(Qt::white)) : tone.ai;
     const QColor fill = ai ? tone.ai : Colours::faded(tone.ai, 0.09);
     // Text and symbol are the button's own, so assistive tools meet one button and nothing inside it.
-    choose->setText(q(text_.choose(s, ai)));
-    choose->setIcon(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill));
-    choose->setIconSize(QSize(14, 14));
+    choose->setLabel(q(text_.choose(s, ai)));
+    choose->setSymbol(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill),
+                      QSize(14, 14), 6);
     choose->setFont(Fonts::weighted(font(), QFont::DemiBold));
     choose->setStyleSheet(
-        QString("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
-                "QPushButton:disabled { color: %3; }")
+        QString(
+            "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; padding: 0 14px; }"
+            "QPushButton:disabled { color: %3; }")
             .arg(Colours::css(fill), Colours::css(ink), Colours::css(Colours::faded(ink, 0.45))));
     const std::string id = s.id;
     connect(choose, &QPushButton::clicked, this, [this, choose, ai, id] {
@@ -606,8 +611,8 @@ void Overview::setShowExtra(bool show) {
         popup_->setFrameShape(QFrame::StyledPanel);
     }
     fillExtras();
-    const QPoint below = other_->mapToGlobal(QPoint(other_->width() / 2, 0));
-    popup_->move(below.x() - popup_->width() / 2, below.y() - popup_->height() - 4);
+    const QRect button(other_->mapToGlobal(QPoint()), other_->size());
+    popup_->move(PopupPlace::aboveOnScreen(button, popup_->size(), 4));
     popup_->show();
 }
 

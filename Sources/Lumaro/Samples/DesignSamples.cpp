@@ -41,8 +41,9 @@ std::optional<std::string> render(const std::function<std::unique_ptr<QWidget>()
     const QPalette palette = QApplication::palette();
     const QFont font = QApplication::font();
     QApplication::setPalette(look.dark ? SampleRenderer::dark() : SampleRenderer::light());
-    if (look.points)
-        QApplication::setFont(SampleRenderer::font(*look.points));
+    if (const auto points =
+            SampleRenderer::inspectedPoints() ? SampleRenderer::inspectedPoints() : look.points)
+        QApplication::setFont(SampleRenderer::font(*points));
     std::optional<std::string> failed;
     {
         const std::unique_ptr<QWidget> view = make();

@@ -8,7 +8,32 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace lumaro {
+
+namespace {
+
+SampleRenderer::Inspector& inspector() {
+    static SampleRenderer::Inspector current;
+    return current;
+}
+
+std::optional<double>& inspected() {
+    static std::optional<double> points;
+    return points;
+}
+
+} // namespace
+
+void SampleRenderer::inspectWith(Inspector given, std::optional<double> points) {
+    inspector() = std::move(given);
+    inspected() = points;
+}
+
+std::optional<double> SampleRenderer::inspectedPoints() {
+    return inspected();
+}
 
 std::optional<std::string> SampleRenderer::write(QWidget& view, QSize size, const std::string& folder,
                                                  const std::string& name) {
@@ -18,13 +43,19 @@ std::optional<std::string> SampleRenderer::write(QWidget& view, QSize size, cons
     view.show();
     if (view.layout())
         view.layout()->activate();
-    if (size.isEmpty())
+    if (size.isEmpty()) {
         size = view.sizeHint().expandedTo(view.minimumSize()).boundedTo(view.maximumSize());
+        // Wrapped texts need the height they take at the width the view gets.
+        if (view.hasHeightForWidth())
+            size.setHeight(std::max(size.height(), view.heightForWidth(size.width())));
+    }
     view.resize(size);
     QApplication::sendPostedEvents();
     QApplication::processEvents();
     if (size.isEmpty())
         return "The view of " + path + " has no size.";
+    if (inspector())
+        inspector()(view, name);
     QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(view.palette().color(QPalette::Window));

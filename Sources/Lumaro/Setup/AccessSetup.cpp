@@ -9,6 +9,7 @@
 #include "Widgets/Fonts.h"
 #include "Widgets/MouseArea.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/TickBox.h"
 #include "WindowAccess.h"
 
 #include <QCheckBox>
@@ -174,7 +175,7 @@ QScrollArea* scroller(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     // The controls inside are the stops; the area scrolls to the one focused.
@@ -328,7 +329,7 @@ void AccessSetup::chooserHeader(QBoxLayout& root, bool offerFiles) {
         header->addSpacing(8);
     }
     header->addWidget(checkAgain(page_));
-    root.addLayout(header);
+    root.addLayout(SetupWidgets::flow(header, contentWidth));
 }
 
 QWidget* AccessSetup::chooserContent() {
@@ -407,7 +408,7 @@ void AccessSetup::chooserBar(QBoxLayout& root, bool offerRequest) {
         connect(request, &QPushButton::clicked, this, [this] { model.request(); });
         bar->addWidget(request);
     }
-    root.addLayout(bar);
+    root.addLayout(SetupWidgets::flow(bar, contentWidth));
 }
 
 QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
@@ -427,10 +428,8 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     stack->setContentsMargins(0, 4, 0, 4);
 
     // The whole area takes the tap: a flat button carrying the symbol, the name and the state.
-    auto* tap = new MouseArea(line);
+    auto* tap = new MouseArea(44, line);
     tap->setObjectName("tap-" + identity(app));
-    tap->setMinimumHeight(44);
-    tap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tap->setAccessibleName(name + ", " + status);
     tap->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
     auto* inside = new QHBoxLayout(tap);
@@ -441,7 +440,8 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     symbol->setFixedWidth(32);
     symbol->setAlignment(Qt::AlignCenter);
     inside->addWidget(symbol);
-    auto* label = SetupWidgets::plain(name, tap);
+    // Wrapped: a long name under a large font takes a second line rather than the state's place.
+    auto* label = SetupWidgets::plain(name, tap, true);
     label->setObjectName("name");
     label->setFont(Fonts::weighted(font(), QFont::Medium));
     inside->addWidget(label);
@@ -467,7 +467,7 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
         AccessibleParts::decorative(check);
         stack->addWidget(check);
     } else if (selection.snapshot.targeted) {
-        auto* tick = new QCheckBox(line);
+        auto* tick = new TickBox(line);
         tick->setObjectName("tick-" + identity(app));
         tick->setAccessibleName(name + ", " + status);
         tick->setChecked(selection.selected.contains(app));
@@ -513,7 +513,7 @@ void AccessSetup::resultHeader(QBoxLayout& root, bool done) {
     header->addWidget(title);
     header->addStretch();
     header->addWidget(checkAgain(page_));
-    root.addLayout(header);
+    root.addLayout(SetupWidgets::flow(header, contentWidth));
 }
 
 QWidget* AccessSetup::resultContent(const std::vector<SetupApp>& files) {
@@ -591,7 +591,7 @@ void AccessSetup::resultBar(QBoxLayout& root, bool done) {
         connect(settings, &QPushButton::clicked, this, [this] { model.settings(); });
         bar->addWidget(settings);
     }
-    root.addLayout(bar);
+    root.addLayout(SetupWidgets::flow(bar, contentWidth));
 }
 
 QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
@@ -613,7 +613,7 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     const bool located = found != locations.end();
     texts->setToolTip(PlainText::toolTip(located ? QString::fromStdString(found->second.string()) : name));
     auto* file = SetupWidgets::plain(
-        located ? QString::fromStdString(found->second.filename().string()) : name, texts);
+        located ? QString::fromStdString(found->second.filename().string()) : name, texts, true);
     file->setObjectName("fileName");
     file->setFont(Fonts::weighted(font(), QFont::DemiBold));
     lines->addWidget(file);

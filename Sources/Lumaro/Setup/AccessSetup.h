@@ -22,6 +22,10 @@ public:
     /// `version` is the running system's, for the settings hint.
     AccessSetup(SetupModel& model, bool german, SystemVersion version, QWidget* parent = nullptr);
 
+    /// The narrowest the window gets, and the width its page's content has there.
+    static constexpr int narrowest = 610;
+    static constexpr int contentWidth = narrowest - 2 * 24;
+
     /// The page on show; its widgets are the view's controls.
     QWidget* page() const { return page_; }
 

@@ -187,7 +187,7 @@ void BetaSetup::body() {
     auto* area = new QScrollArea(page_);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     // The controls inside are the stops; the area scrolls to the one focused.
@@ -200,7 +200,7 @@ void BetaSetup::body() {
 
 void BetaSetup::setup(QBoxLayout& root) {
     const Texts& t = german ? deutsch : english;
-    auto* heading = SetupWidgets::plain(q(t.heading), root.parentWidget());
+    auto* heading = SetupWidgets::plain(q(t.heading), root.parentWidget(), true);
     heading->setObjectName("heading");
     QFont big = Fonts::points(font(), 22, QFont::Bold);
     heading->setFont(big);
@@ -254,6 +254,9 @@ void BetaSetup::picker(QBoxLayout& root) {
             body();
     });
     picker->setMinimumHeight(32);
+    // As wide as the line leaves it, not as its longest entry: the entries elide under a large font.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(8);
     pickerLine->addWidget(picker, 1);
     root.addLayout(pickerLine);
 }
@@ -281,7 +284,9 @@ void BetaSetup::agentsHeader(QBoxLayout& root) {
     again->setEnabled(!working);
     connect(again, &QPushButton::clicked, this, [this] { model.configure({}, true); });
     agentsHeader->addWidget(again);
-    root.addLayout(agentsHeader);
+    // The narrowest window's content, less the room of a scroll bar.
+    constexpr int contentWidth = 550 - 2 * 24 - 2 * 4 - 16;
+    root.addLayout(SetupWidgets::flow(agentsHeader, contentWidth));
 
     auto* explanation = SetupWidgets::plain(q(t.explanation), parent, true);
     explanation->setObjectName("explanation");

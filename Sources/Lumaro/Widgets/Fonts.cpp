@@ -15,7 +15,9 @@ QFont Fonts::weighted(QFont font, QFont::Weight weight, qreal scale) {
 }
 
 QFont Fonts::points(QFont font, int points, QFont::Weight weight) {
-    font.setPixelSize(points);
+    // A font given in pixels has no point size; its pixels stand for points then.
+    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    font.setPointSizeF(points * base / bodyPoints);
     font.setWeight(weight);
     return font;
 }

@@ -10,9 +10,11 @@ struct Fonts {
     static QFont scaled(QFont font, qreal scale);
     /// `font` at `weight`, its point size times `scale`.
     static QFont weighted(QFont font, QFont::Weight weight, qreal scale = 1.0);
-    /// `font` at `weight` and `points` of the layout. The layout's points are device-independent pixels,
-    /// so the size does not follow the screen's dots per inch.
+    /// `font` at `weight` and a size of `points` against a body text of `bodyPoints`: it keeps that ratio to
+    /// `font`'s own size, so titles stay above headlines whatever size the system font has.
     static QFont points(QFont font, int points, QFont::Weight weight = QFont::Normal);
+    /// The body size the designed point sizes are drawn against.
+    static constexpr double bodyPoints = 13;
 };
 
 } // namespace lumaro

@@ -1,8 +1,10 @@
 // Painting the line symbols.
 #include "Widgets/LineSymbol.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace lumaro {
 
@@ -43,13 +45,41 @@ QSize LineSymbol::sizeHint() const {
     case Shape::info:
     case Shape::moveOut:
     case Shape::appWindow:
+    case Shape::closeCircle:
+    case Shape::pauseCircle:
+    case Shape::playCircle:
+    case Shape::stop:
+    case Shape::play:
         return QSize(size_, size_);
+    case Shape::windowGroup:
+        return QSize(size_ * 3 / 2, size_);
+    case Shape::lock:
+        return QSize(size_ * 3 / 4, size_);
     }
     return QSize(size_ * 4 / 3, size_);
 }
 
 void LineSymbol::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    QPainter target(this);
+    if (isEnabled()) {
+        paintShape(target);
+        return;
+    }
+    // Faded while disabled, as a disabled label greys: the colour given is often one for every state. The
+    // strokes go into a layer first, so that where they cross it is no darker.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        paintShape(painter);
+    }
+    target.setOpacity(0.35);
+    target.drawImage(QPoint(), layer);
+}
+
+void LineSymbol::paintShape(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour = palette().color(foregroundRole());
     QPen pen(colour, std::max(1.5, size_ / 12.0));
@@ -154,8 +184,86 @@ void LineSymbol::paintMark(QPainter& painter, const QRectF& box, const QColor& c
         break;
     }
     default:
+        paintControl(painter, box, colour);
         break;
     }
+}
+
+void LineSymbol::paintControl(QPainter& painter, const QRectF& box, const QColor& colour) const {
+    const QPointF c = box.center();
+    const double r = std::min(box.width(), box.height()) / 2;
+    const auto triangle = [&](double half) {
+        QPolygonF t;
+        t << c + QPointF(-half * 0.8, -half) << c + QPointF(half * 1.1, 0) << c + QPointF(-half * 0.8, half);
+        return t;
+    };
+    switch (shape_) {
+    case Shape::windowGroup: {
+        const double w = box.width() / 3.4;
+        for (int i = 0; i < 3; ++i)
+            painter.drawRoundedRect(
+                QRectF(box.left() + i * w * 1.2, box.top() + box.height() * 0.15, w, box.height() * 0.7), 1.5,
+                1.5);
+        break;
+    }
+    case Shape::closeCircle: {
+        painter.drawEllipse(c, r, r);
+        const double d = r * 0.38;
+        painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+        painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+        break;
+    }
+    case Shape::pauseCircle:
+        painter.drawEllipse(c, r, r);
+        painter.drawLine(c + QPointF(-r * 0.25, -r * 0.4), c + QPointF(-r * 0.25, r * 0.4));
+        painter.drawLine(c + QPointF(r * 0.25, -r * 0.4), c + QPointF(r * 0.25, r * 0.4));
+        break;
+    case Shape::playCircle:
+        painter.drawEllipse(c, r, r);
+        painter.setBrush(colour);
+        painter.drawPolygon(triangle(r * 0.4));
+        break;
+    case Shape::lock: {
+        const QRectF body(box.left(), box.top() + box.height() * 0.45, box.width(), box.height() * 0.55);
+        const QRectF shackle(box.left() + box.width() * 0.2, box.top(), box.width() * 0.6,
+                             box.height() * 0.9);
+        painter.drawArc(shackle, 0, 180 * 16);
+        painter.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), body.top()));
+        painter.drawLine(QPointF(shackle.right(), shackle.center().y()),
+                         QPointF(shackle.right(), body.top()));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(body, 2, 2);
+        break;
+    }
+    case Shape::stop:
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(c - QPointF(r * 0.8, r * 0.8), QSizeF(r * 1.6, r * 1.6)), 2, 2);
+        break;
+    case Shape::play:
+        painter.setBrush(colour);
+        painter.drawPolygon(triangle(r * 0.85));
+        break;
+    default:
+        break;
+    }
+}
+
+QIcon LineSymbol::icon(Shape shape, int size, const QColor& colour) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        LineSymbol symbol(shape, size);
+        symbol.resize(symbol.sizeHint());
+        QPalette palette = symbol.palette();
+        palette.setColor(QPalette::WindowText, colour);
+        symbol.setPalette(palette);
+        QPixmap pixmap(symbol.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        // Without the widget's background, so the button shows through.
+        symbol.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void LineSymbol::paintBadge(QPainter& painter, QPointF c, double r, const QColor& colour) const {

@@ -5,7 +5,7 @@
 
 namespace lumaro {
 
-MouseArea::MouseArea(QWidget* parent) : QPushButton(parent) {
+MouseArea::MouseArea(int floor, QWidget* parent) : LayoutButton(floor, parent) {
     AccessibleParts::install();
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);

@@ -1,16 +1,17 @@
 // A flat button for the mouse only, beside the control that keyboard and reader users take instead.
 #pragma once
 
-#include <QPushButton>
+#include "Widgets/LayoutButton.h"
 
 namespace lumaro {
 
 /// Read as one text named by its accessible name (see AccessibleParts), without children or actions, and
 /// no Tab stop.
-class MouseArea : public QPushButton {
+class MouseArea : public LayoutButton {
     Q_OBJECT
 public:
-    explicit MouseArea(QWidget* parent = nullptr);
+    /// At least `floor` points high, as large as the layout inside it needs.
+    explicit MouseArea(int floor, QWidget* parent = nullptr);
 };
 
 } // namespace lumaro

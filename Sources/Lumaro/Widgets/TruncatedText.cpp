@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumaro {
 
@@ -15,49 +16,75 @@ TruncatedText::TruncatedText(const QString& text, int lineSpacing, QWidget* pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-QStringList TruncatedText::shownLines() const {
+QTextOption TruncatedText::option() const {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A tab moves on to the next stop of four blanks, as in most editors.
+    option.setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
+    return option;
+}
+
+std::vector<TruncatedText::Line> TruncatedText::lines() const {
     const QFontMetrics metrics = fontMetrics();
-    const int width = std::max(1, contentsRect().width());
-    const int height = contentsRect().height();
-    const int step = metrics.height() + lineSpacing_;
-    QStringList lines;
-    int top = 0;
+    const QRect area = contentsRect();
+    const int width = std::max(1, area.width());
+    std::vector<Line> lines;
+    int top = area.top();
     bool more = false;
     // Each paragraph wraps on its own; lines go in until the next would leave the box.
     const QStringList paragraphs =
         text_.split(QRegularExpression(QStringLiteral("\r\n|[\n\r\u0085\u2028\u2029]")));
     for (qsizetype p = 0; p < paragraphs.size() && !more; ++p) {
         QTextLayout layout(paragraphs[p], font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
+        layout.setTextOption(option());
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (top + metrics.height() > height) {
+            const int height = std::max(metrics.height(), static_cast<int>(std::ceil(line.height())));
+            if (top + height > area.bottom() + 1) {
                 more = true;
                 break;
             }
-            lines.append(paragraphs[p].mid(line.textStart(), line.textLength()));
-            top += step;
+            lines.push_back({paragraphs[p].mid(line.textStart(), line.textLength()),
+                             QRect(area.left(), top, width, height)});
+            top += height + lineSpacing_;
         }
         layout.endLayout();
     }
-    if (more && !lines.isEmpty())
-        lines.back() = metrics.elidedText(lines.back() + QChar(0x2026), Qt::ElideRight, width);
+    if (more && !lines.empty())
+        lines.back().text = metrics.elidedText(lines.back().text + QChar(0x2026), Qt::ElideRight, width);
     return lines;
+}
+
+QStringList TruncatedText::shownLines() const {
+    QStringList texts;
+    for (const Line& line : lines())
+        texts.append(line.text);
+    return texts;
+}
+
+QList<QRect> TruncatedText::lineBoxes() const {
+    QList<QRect> boxes;
+    for (const Line& line : lines())
+        boxes.append(line.box);
+    return boxes;
 }
 
 void TruncatedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    const QRect box = contentsRect();
-    const int step = fontMetrics().height() + lineSpacing_;
-    int top = box.top();
-    for (const QString& line : shownLines()) {
-        painter.drawText(QRect(box.left(), top, box.width(), fontMetrics().height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
-        top += step;
+    for (const Line& line : lines()) {
+        // Laid out again on its own, so that tabs and fallback fonts draw as they were measured.
+        QTextLayout layout(line.text, font());
+        QTextOption single = option();
+        single.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(single);
+        layout.beginLayout();
+        QTextLine drawn = layout.createLine();
+        if (drawn.isValid())
+            drawn.setLineWidth(line.box.width());
+        layout.endLayout();
+        layout.draw(&painter, line.box.topLeft());
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextOption>
 #include <QWidget>
+
+#include <vector>
 
 namespace lumaro {
 
@@ -17,11 +20,21 @@ public:
     const QString& text() const { return text_; }
     /// The lines drawn within the current size, the last one cut with an ellipsis when text is left over.
     QStringList shownLines() const;
+    /// Each shown line's box: as high as the fonts that draw it (a fallback font's glyphs reach further
+    /// than the widget's own), the lines `lineSpacing` apart.
+    QList<QRect> lineBoxes() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Line {
+        QString text;
+        QRect box;
+    };
+    std::vector<Line> lines() const;
+    QTextOption option() const;
+
     QString text_;
     int lineSpacing_;
 };

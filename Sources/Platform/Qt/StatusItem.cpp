@@ -90,8 +90,10 @@ void StatusItem::placeButton() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The middle of the top edge: a maximised window keeps its controls in the corners, where the button
+    // would cover them; the middle holds only its title.
     const QRect area = screen->geometry();
-    placed_ = QPoint(area.right() + 1 - button_->width(), area.top());
+    placed_ = QPoint(area.left() + (area.width() - button_->width()) / 2, area.top());
     button_->move(placed_);
 }
 

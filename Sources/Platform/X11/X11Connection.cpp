@@ -4,6 +4,9 @@
 #include "X11/NetWmIcon.h"
 #include "X11/X11Text.h"
 
+#include <QString>
+#include <QTextBoundaryFinder>
+
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/shape.h>
@@ -124,6 +127,21 @@ std::optional<std::string> text(const xcb_get_property_reply_t* reply, xcb_atom_
     if (!reply || reply->type != type)
         return std::nullopt;
     return text(reply);
+}
+
+// A title read only in part: whole characters, then without its last grapheme cluster, which the rest may
+// have continued (a base letter whose accent was cut off).
+std::string title(const std::string& bytes, X11Text::Encoding encoding,
+                  const xcb_get_property_reply_t* reply) {
+    const bool cut = reply->bytes_after > 0;
+    std::string decoded = X11Text::decode(bytes, encoding, cut);
+    if (!cut)
+        return decoded;
+    const QString whole = QString::fromStdString(decoded);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, whole);
+    clusters.toEnd();
+    const qsizetype end = clusters.toPreviousBoundary();
+    return end < 0 ? std::string() : whole.left(end).toStdString();
 }
 
 std::vector<uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
@@ -635,11 +653,12 @@ struct X11Connection::State {
         if (const auto values = cardinals(alpha); !values.empty())
             w.alpha = static_cast<double>(values[0]) / 0xffffffffu;
         // A _NET_WM_NAME of another type (as some tools write it) is no title: WM_NAME has it then.
-        if (auto title = text(netName, ewmh.UTF8_STRING))
-            w.title = X11Text::decode(*title, X11Text::Encoding::utf8);
+        if (auto utf8 = text(netName, ewmh.UTF8_STRING))
+            w.title = title(*utf8, X11Text::Encoding::utf8, netName);
         else if (auto plain = text(name))
-            w.title = X11Text::decode(*plain, name->type == ewmh.UTF8_STRING ? X11Text::Encoding::utf8
-                                                                             : X11Text::Encoding::latin1);
+            w.title = title(
+                *plain, name->type == ewmh.UTF8_STRING ? X11Text::Encoding::utf8 : X11Text::Encoding::latin1,
+                name);
         // WM_CLASS is "instance\0class\0"; parsed here because the value need not end in a NUL.
         if (const auto names = text(wmClass)) {
             const std::size_t split = names->find('\0');

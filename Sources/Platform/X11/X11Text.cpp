@@ -55,9 +55,24 @@ std::size_t sequence(std::string_view rest) {
     return length;
 }
 
+// Whether `rest` is the start of a sequence that the bytes after it could have made well-formed.
+bool incomplete(std::string_view rest) {
+    const auto lead = static_cast<uint8_t>(rest[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (length == 1 || rest.size() >= length)
+        return false;
+    std::string padded(rest);
+    // The smallest continuations that the lead byte allows complete it.
+    if (padded.size() == 1)
+        padded += lead == 0xE0 ? '\xA0' : lead == 0xF0 ? '\x90' : '\x80';
+    while (padded.size() < length)
+        padded += '\x80';
+    return sequence(padded) == length;
+}
+
 } // namespace
 
-std::string X11Text::decode(std::string_view bytes, Encoding encoding) {
+std::string X11Text::decode(std::string_view bytes, Encoding encoding, bool cut) {
     std::string out;
     out.reserve(bytes.size());
     if (encoding == Encoding::latin1) {
@@ -66,6 +81,8 @@ std::string X11Text::decode(std::string_view bytes, Encoding encoding) {
         return out;
     }
     while (!bytes.empty()) {
+        if (cut && incomplete(bytes))
+            break;
         const std::size_t length = sequence(bytes);
         if (length) {
             out.append(bytes.substr(0, length));

@@ -14,8 +14,9 @@ struct X11Text {
     /// anything else (COMPOUND_TEXT without escapes is Latin-1 too, and no conversion library is linked).
     enum class Encoding { utf8, latin1 };
 
-    /// `bytes` as well-formed UTF-8; a malformed UTF-8 sequence becomes U+FFFD.
-    static std::string decode(std::string_view bytes, Encoding encoding);
+    /// `bytes` as well-formed UTF-8; a malformed UTF-8 sequence becomes U+FFFD. When `cut` (the bytes are
+    /// the start of a longer value), a sequence left incomplete at the end is dropped instead.
+    static std::string decode(std::string_view bytes, Encoding encoding, bool cut = false);
 };
 
 } // namespace lumaro
