@@ -36,7 +36,9 @@ TEST(StatusItemX11, TheButtonCoversNoControlOfAMaximisedWindow) {
     window.showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
     // The window manager's frame arrives a little after the window.
-    QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); }, 3000);
+    const bool framed =
+        QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); }, 3000);
+    ASSERT_TRUE(framed) << "the window manager decorates the window";
     const QRect frame = window.frameGeometry();
     const int bar = window.geometry().top() - frame.top();
     ASSERT_GT(bar, 0) << "the window manager decorates the window";
