@@ -88,8 +88,11 @@ TEST_F(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     const Rect untouched = windows.frame(1);
     auto* move = row()->findChild<QToolButton*>("move");
     ASSERT_NE(move, nullptr);
-    ASSERT_EQ(move->menu()->actions().size(), 1);
-    move->menu()->actions()[0]->trigger();
+    move->click();
+    auto* menu = move->findChild<QMenu*>("moveMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions()[0]->trigger();
 
     // Confirmed by the window manager and by the overview's next scan: the row is in the right column.
     ASSERT_TRUE(waitFor(

@@ -39,7 +39,9 @@ void DisplayMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const OverviewColours tone = OverviewColours::of(*this);
-    const DesktopLists lists = overview_.lists();
+    // Unfiltered here: the view has matched every window against the search once already.
+    const DesktopModel& model = overview_.model();
+    const DesktopLists lists(model.screens(), model.windows(), model.selected(), {});
     const auto& screens = lists.screens();
     const MapGeometry geometry(screens, width(), height());
     const auto valid = lists.valid();
@@ -57,7 +59,8 @@ void DisplayMap::paintEvent(QPaintEvent*) {
         const std::vector<DeskWindow> tiles = lists.on(s.id);
         std::vector<const DeskWindow*> order;
         for (const DeskWindow& w : tiles | std::views::reverse)
-            order.push_back(&w);
+            if (overview_.shownBySearch(w.id))
+                order.push_back(&w);
         std::stable_partition(order.begin(), order.end(),
                               [&](const DeskWindow* w) { return !(highlighted && *highlighted == w->id); });
         for (const DeskWindow* w : order) {
