@@ -1,5 +1,6 @@
 // The overview on a real X server with openbox and two monitors: a window moved from its row's menu, a row's
 // tooltip.
+#include "Overview/WindowRow.h"
 #include "Overview/Workspace.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
@@ -10,11 +11,13 @@
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "Support/XTool.h"
+#include "Widgets/ElidedLabel.h"
 #include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
@@ -27,9 +30,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace lumaro {
 namespace {
@@ -214,6 +219,67 @@ TEST_F(WorkspaceX11Test, HoveringARowWhoseTitleNamesANamedPipeKeepsTheAppAnsweri
     EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
               QString::fromStdString(title))
         << tip.toStdString();
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitles) {
+    ASSERT_EQ(displays.screens().size(), 2u);
+    TestWindowProcess target({"--title", "Target", "--at", "100,100", "--size", "500x300"});
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            arguments.push_back("--window");
+        for (const std::string& a :
+             {std::string("--title"), "Busy " + std::to_string(i), std::string("--at"),
+              std::to_string(100 + 40 * i) + ",450", std::string("--size"), std::string("300x200")})
+            arguments.push_back(a);
+    }
+    TestWindowProcess busy(arguments);
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    auto row = [&](uint32_t window, int32_t pid) {
+        return workspace.view()->findChild<WindowRow*>(
+            QString::fromStdString("row-server-" + std::to_string(pid) + "-" + std::to_string(window)));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (uint32_t w : busy.windows())
+                if (!row(w, busy.pid()))
+                    return false;
+            return row(target.window(), target.pid()) && workspace.window()->isActiveWindow();
+        },
+        6));
+    WindowRow* targetRow = row(target.window(), target.pid());
+    ASSERT_NE(targetRow->move, nullptr);
+    targetRow->move->click();
+    const QPointer<QMenu> menu = targetRow->move->findChild<QMenu*>("moveMenu");
+    ASSERT_TRUE(menu && waitFor([&] { return menu->isVisible(); }, 2));
+
+    // Twice a second for four seconds, as terminals and browsers do; the overview scans every two.
+    std::atomic<bool> closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { closed = closed || !menu || !menu->isVisible(); });
+    watch.start(20);
+    std::thread titles([&] {
+        for (int round = 0; round < 8; ++round) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            for (std::size_t i = 0; i < busy.windows().size(); ++i)
+                XTool::run({"xdotool", "set_window", "--name",
+                            "Busy " + std::to_string(i) + " round " + std::to_string(round),
+                            std::to_string(busy.window(i))});
+            std::this_thread::sleep_until(next);
+        }
+    });
+    test::runFor(4.2);
+    titles.join();
+    auto* last = row(busy.window(9), busy.pid());
+    EXPECT_TRUE(waitFor([&] { return last && last->name->text() == "Busy 9 round 7"; }, 5))
+        << "the titles changed in the rows";
+    EXPECT_FALSE(closed) << "the move menu closed while other titles changed";
+    ASSERT_TRUE(menu && menu->isVisible());
+    EXPECT_EQ(row(target.window(), target.pid()), targetRow) << "the target's row is the one it was";
+    menu->close();
     workspace.window()->close();
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <qcoro/qcorosignal.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +308,9 @@ void Workspace::windowWillClose() {
     // A move needs a fresh scan after this.
     if (inventory_)
         inventory_->clear();
+    // The rows and the scan's records of a large desktop would leave their pages with the allocator; given
+    // back once the window is gone.
+    loop_.after(1.0, [] { malloc_trim(0); });
 }
 
 } // namespace lumaro
