@@ -377,6 +377,38 @@ TEST_F(WorkspaceTest, TheSearchShowsAndHidesTheRowsOnTheTextTheyShow) {
     workspace->window()->close();
 }
 
+TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
+    auto workspace = open();
+    workspace->show(false);
+    QApplication::setActiveWindow(workspace->window());
+    auto* field = find<QLineEdit>(*workspace, "searchField");
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    // Rows made after the footer, by the first scan, still come before it.
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    desktop.add({.pid = 6, .number = 400, .frame = {200, 300, 300, 200}, .title = "Later"});
+    QCoro::waitFor(workspace->scan());
+    QStringList stops;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        stops << (at ? QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name)
+                     : QString("<nothing>"));
+    }
+    const QStringList expected{"Refresh",
+                               "MacBook, AI display",
+                               "Move Notes to",
+                               "Move Later to",
+                               "DELL U2720Q, AI display",
+                               "Move Terminal to",
+                               "Other entries (1)",
+                               "Set up app access",
+                               "App or window title",
+                               "Refresh"};
+    EXPECT_EQ(stops.join(" / ").toStdString(), expected.join(" / ").toStdString());
+    workspace->window()->close();
+}
+
 TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
     auto workspace = open();
     workspace->show(false);

@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QMenu>
+#include <QToolButton>
 
 namespace lumaro {
 
@@ -29,27 +31,36 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
 };
 
-/// A window row: its name carries the texts, so only its buttons are children.
+/// A window row: its name carries the texts, so only its buttons are children, and the move menu while it
+/// is open (a popup is no child of the application's node).
 class RowNode : public QAccessibleWidget {
 public:
-    explicit RowNode(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ListItem) {}
+    explicit RowNode(WindowRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
 
-    int childCount() const override { return static_cast<int>(buttons().size()); }
+    int childCount() const override { return static_cast<int>(parts().size()); }
     QAccessibleInterface* child(int index) const override {
-        const auto list = buttons();
+        const auto list = parts();
         if (index < 0 || index >= list.size())
             return nullptr;
         return QAccessible::queryAccessibleInterface(list.at(index));
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child || !child->object())
+        if (!child || !child->object() || !child->object()->isWidgetType())
             return -1;
-        return static_cast<int>(buttons().indexOf(qobject_cast<QAbstractButton*>(child->object())));
+        return static_cast<int>(parts().indexOf(static_cast<QWidget*>(child->object())));
     }
 
 private:
-    QList<QAbstractButton*> buttons() const {
-        return widget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    QWidgetList parts() const {
+        QWidgetList list;
+        for (QAbstractButton* b :
+             widget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            list.append(b);
+        if (QToolButton* move = static_cast<WindowRow*>(widget())->move)
+            for (QMenu* menu : move->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+                if (menu->isVisible())
+                    list.append(menu);
+        return list;
     }
 };
 
@@ -120,7 +131,7 @@ QAccessibleInterface* create(const QString& className, QObject* object) {
     if (className == QLatin1String("lumaro::DisplayMap"))
         return new HiddenNode(widget);
     if (className == QLatin1String("lumaro::WindowRow"))
-        return new RowNode(widget);
+        return new RowNode(static_cast<WindowRow*>(widget));
     if (className == QLatin1String("lumaro::Overview"))
         return new OverviewNode(static_cast<Overview*>(widget));
     if (className == QLatin1String("lumaro::ChooseButton"))
