@@ -758,10 +758,18 @@ void Overview::paintIcon(QPainter& painter, const DeskWindow& w, const QRectF& b
                          const OverviewColours& tone) const {
     const auto found = model_.icons.find(w.pid);
     if (found != model_.icons.end() && !found->second.isNull()) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(box, found->second);
-        painter.restore();
+        // Scaled once per app and size: smooth scaling for each of a thousand tiles takes the whole frame.
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)),
+                           static_cast<int>(std::ceil(box.height() * ratio)));
+        auto& [key, size, picture] = mapIcons_[w.pid];
+        if (key != found->second.cacheKey() || size != pixels) {
+            picture = found->second.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+            key = found->second.cacheKey();
+            size = pixels;
+        }
+        painter.drawImage(box.topLeft(), picture);
         return;
     }
     // The window symbol at 0.7 of the edge, centred.

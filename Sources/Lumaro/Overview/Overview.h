@@ -9,6 +9,7 @@
 #include "Overview/OverviewColumn.h"
 #include "Overview/OverviewText.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -144,6 +146,8 @@ private:
     std::unordered_map<std::string, bool> matched_;
     /// The rows' icons, scaled once per process.
     mutable std::map<std::int32_t, std::pair<qint64, QPixmap>> scaled_;
+    /// The map's icons, scaled once per process and size.
+    mutable std::map<std::int32_t, std::tuple<qint64, QSize, QImage>> mapIcons_;
 
     QLabel* subtitle_ = nullptr;
     QLineEdit* field_ = nullptr;
