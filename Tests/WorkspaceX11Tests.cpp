@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -280,6 +281,56 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
     ASSERT_TRUE(menu && menu->isVisible());
     EXPECT_EQ(row(target.window(), target.pid()), targetRow) << "the target's row is the one it was";
     menu->close();
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved) {
+    std::vector<std::unique_ptr<TestWindowProcess>> windows;
+    for (const char* title : {"One", "Two", "Three"})
+        windows.push_back(std::make_unique<TestWindowProcess>(
+            std::vector<std::string>{"--title", title, "--at", "100,100", "--size", "500x300"}));
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    auto rowOf = [&](const TestWindowProcess& p) {
+        return workspace.view()->findChild<WindowRow*>(QString::fromStdString(
+            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::all_of(windows.begin(), windows.end(), [&](const auto& p) { return rowOf(*p); }) &&
+                   workspace.window()->isActiveWindow();
+        },
+        6));
+    // The row under the pointer, by the rows' places on the screen.
+    auto under = [&](const QPoint& pointer) -> std::optional<std::string> {
+        for (WindowRow* r : workspace.view()->findChildren<WindowRow*>())
+            if (r->isVisible() && QRect(r->mapToGlobal(QPoint(0, 0)), r->size()).contains(pointer))
+                return r->window();
+        return std::nullopt;
+    };
+    // The pointer on the second row; then the first row's window goes, and every row below moves up.
+    std::vector<WindowRow*> rows;
+    for (const auto& p : windows)
+        rows.push_back(rowOf(*p));
+    std::sort(rows.begin(), rows.end(), [](WindowRow* a, WindowRow* b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows[0]->parentWidget(), rows[1]->parentWidget()) << "one column lists them";
+    WindowRow* first = rows[0];
+    WindowRow* second = rows[1];
+    const QPoint pointer = second->mapToGlobal(second->rect().center());
+    ASSERT_EQ(XTool::run({"xdotool", "mousemove", std::to_string(pointer.x()), std::to_string(pointer.y())}),
+              0);
+    const std::string kept = second->window();
+    ASSERT_TRUE(waitFor([&] { return workspace.view()->highlighted() == kept; }, 3));
+    const QString gone = first->objectName();
+    for (auto& p : windows)
+        if (p && rowOf(*p) == first)
+            p.reset();
+    ASSERT_TRUE(waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6));
+    test::runFor(0.3);
+    const auto expected = under(pointer);
+    EXPECT_NE(expected, std::optional<std::string>(kept)) << "the rows did move";
+    EXPECT_EQ(workspace.view()->highlighted(), expected);
     workspace.window()->close();
 }
 

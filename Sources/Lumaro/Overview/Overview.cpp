@@ -386,6 +386,9 @@ void Overview::followPointer() {
     // Rows came, went or moved under a pointer that stood still: no event tells the rows so.
     std::optional<std::string> under;
     if (isVisible()) {
+        // The rows' places as they are now, not as the next layout pass would leave them.
+        for (OverviewColumn& c : columnList_)
+            c.lines->activate();
         for (QWidget* at = QApplication::widgetAt(QCursor::pos()); at; at = at->parentWidget())
             if (auto* row = qobject_cast<WindowRow*>(at)) {
                 if (row->isVisible() && (isAncestorOf(row) || (popup_ && popup_->isAncestorOf(row))))
