@@ -420,6 +420,13 @@ TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
     EXPECT_EQ(popup->size(), QSize(370, 400));
     ASSERT_NE(popup->findChild<QWidget*>("row-server-7-300"), nullptr);
     EXPECT_EQ(popup->findChildren<QToolButton*>("move").size(), 0);
+    // A popup is no child of the application's node: the view's node holds it while it shows.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(workspace->view());
+    QAccessibleInterface* last = view->child(view->childCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->object(), popup);
+    EXPECT_EQ(last->text(QAccessible::Name), "Other entries");
+    EXPECT_TRUE(waitFor([&] { return popup->hasFocus(); }, 2)) << "the popup takes the keyboard";
     other->click();
     EXPECT_FALSE(workspace->view()->showExtra());
     workspace->window()->close();
