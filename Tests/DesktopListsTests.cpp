@@ -91,14 +91,18 @@ TEST(DesktopListsTest, TheSearchFiltersByAppThenTitle) {
         window("browser", {1100, 10, 100, 100}, DeskWindow::State::visible, "Chromium", "Café-Menü"),
         window("spaced", {10, 10, 100, 100}, DeskWindow::State::visible, "Terminal", "two words"),
         window("lost", {5000, 10, 100, 100}, DeskWindow::State::visible, "Café", ""),
+        window("lines", {10, 10, 100, 100}, DeskWindow::State::visible, "Viewer", "Line one\nLine two"),
     };
     struct Case {
         const char* search;
         std::vector<std::string> matches;
         std::size_t extras;
     };
-    for (const Case& c : {Case{"", {"editor", "browser", "spaced"}, 1}, Case{"textedit", {"editor"}, 0},
-                          Case{"cafe", {"browser"}, 1}, Case{" ", {"spaced"}, 0}, Case{"zzz", {}, 0}}) {
+    // A title's line breaks are searched as the spaces its row shows.
+    for (const Case& c :
+         {Case{"", {"editor", "browser", "spaced", "lines"}, 1}, Case{"textedit", {"editor"}, 0},
+          Case{"cafe", {"browser"}, 1}, Case{" ", {"spaced", "lines"}, 0}, Case{"zzz", {}, 0},
+          Case{"one Line", {"lines"}, 0}}) {
         const DesktopLists lists(pair, windows, std::nullopt, c.search);
         std::vector<std::string> ids;
         for (const DeskWindow& w : lists.matches())

@@ -70,6 +70,16 @@ TEST(OverviewTextTest, RowTexts) {
     EXPECT_EQ(OverviewText::oneLine("a\u2028b\u2029c\u0085d"), "a b c d");
 }
 
+TEST(OverviewTextTest, TheMoveButtonNamesItsWindow) {
+    DeskWindow w;
+    w.app = "Terminal";
+    w.title = "build\nlog";
+    EXPECT_EQ(en.moveName(w), "Move build log to");
+    EXPECT_EQ(de.moveName(w), "build log verschieben nach");
+    w.title.clear();
+    EXPECT_EQ(en.moveName(w), "Move Terminal to") << "the app's name where the title is empty";
+}
+
 TEST(OverviewTextTest, States) {
     using S = DeskWindow::State;
     struct Case {

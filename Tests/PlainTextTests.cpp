@@ -148,9 +148,13 @@ protected:
             return {workspace, view, {}};
         const QString line = q(OverviewText::oneLine(text));
         auto* move = row->findChild<QToolButton*>("move");
-        const QString entry = move && move->menu() && !move->menu()->actions().isEmpty()
-                                  ? move->menu()->actions()[0]->text()
-                                  : QString("<no entry>");
+        if (move)
+            move->click();
+        auto* opened = move ? move->findChild<QMenu*>("moveMenu") : nullptr;
+        const QString entry =
+            opened && !opened->actions().isEmpty() ? opened->actions()[0]->text() : QString("<no entry>");
+        if (opened)
+            opened->close();
         return {workspace,
                 view,
                 {{"row name tooltip", shownTip(row->findChild<QWidget*>("name")->toolTip()), line},

@@ -2,7 +2,9 @@
 #include "Fakes/FakeDesktop.h"
 #include "Fakes/FakeDisplaySource.h"
 #include "Fakes/ThreadSafeTrust.h"
+#include "Overview/ChooseButton.h"
 #include "Overview/DisplayMap.h"
+#include "Overview/WindowRow.h"
 #include "Overview/Workspace.h"
 #include "Qt/Defaults.h"
 #include "Qt/QtMainLoop.h"
@@ -10,6 +12,7 @@
 #include "Support/TestSupport.h"
 #include "Support/TwoScreenDesktop.h"
 #include "Support/TwoScreens.h"
+#include "Widgets/ElidedLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace lumaro;
 using lumaro::test::builtin;
@@ -90,13 +94,14 @@ TEST_F(WorkspaceTest, ColumnsAndRowsShowTheDesktop) {
     auto* right = find<QWidget>(*workspace, "column-" + externalId);
     ASSERT_TRUE(left && right);
     EXPECT_EQ(text(left, "columnDetail"), QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window"));
-    auto* choose = left->findChild<QPushButton*>("choose");
+    auto* choose = left->findChild<ChooseButton*>("choose");
     EXPECT_EQ(choose->text(), "Set as AI display");
     EXPECT_EQ(choose->accessibleName(), "MacBook, AI display");
-    EXPECT_FALSE(choose->isChecked());
-    auto* chosen = right->findChild<QPushButton*>("choose");
+    EXPECT_FALSE(choose->chosen());
+    EXPECT_FALSE(choose->isCheckable()) << "a click chooses; it toggles nothing";
+    auto* chosen = right->findChild<ChooseButton*>("choose");
     EXPECT_EQ(chosen->text(), "AI display");
-    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_TRUE(chosen->chosen());
 
     auto* notes = left->findChild<QWidget*>("row-server-6-100");
     ASSERT_NE(notes, nullptr);
@@ -133,9 +138,14 @@ TEST_F(WorkspaceTest, TheMoveMenuMovesTheWindowAndTheNextScanShowsIt) {
     ASSERT_NE(row, nullptr);
     auto* move = row->findChild<QToolButton*>("move");
     ASSERT_NE(move, nullptr);
-    EXPECT_EQ(move->accessibleName(), "Move to");
+    EXPECT_EQ(move->accessibleName(), "Move Notes to");
     EXPECT_EQ(move->toolTip(), "Move window");
-    const QList<QAction*> actions = move->menu()->actions();
+    EXPECT_EQ(move->findChild<QMenu*>(), nullptr) << "the menu is made when it opens";
+    move->click();
+    auto* menu = move->findChild<QMenu*>("moveMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->accessibleName(), "Move Notes to");
+    const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 1) << "only the other available display";
     EXPECT_EQ(actions[0]->text(), "DELL U2720Q");
     actions[0]->trigger();
@@ -274,16 +284,130 @@ TEST_F(WorkspaceTest, HoveringARowHighlightsItsWindowOnTheMap) {
     EXPECT_EQ(view->highlighted(), std::nullopt);
 }
 
-TEST_F(WorkspaceTest, AnUnchangedScanKeepsTheRowsAndTheirMenus) {
+TEST_F(WorkspaceTest, AScanChangesOnlyTheRowsOfTheWindowsThatChangedAndAnOpenMenuStaysOpen) {
     auto workspace = open();
-    auto* before = find<QToolButton>(*workspace, "move");
-    ASSERT_NE(before, nullptr);
-    QPointer<QToolButton> kept(before);
+    workspace->show(false);
+    auto* notes = find<WindowRow>(*workspace, "row-server-6-100");
+    ASSERT_NE(notes, nullptr);
+    notes->move->click();
+    const QPointer<QMenu> menu = notes->move->findChild<QMenu*>("moveMenu");
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string gone{}, added{}, renamed{};
+        QString title{};
+    };
+    const std::vector<Step> steps{
+        {"nothing changed", [] {}},
+        {"another title changed",
+         [&] { desktop.update(200, [](FakeWindow& w) { w.title = "Now\ntitled"; }); }, "", "",
+         "row-server-7-200", "Now titled"},
+        {"a window came",
+         [&] {
+             desktop.add({.pid = 6, .number = 400, .frame = {200, 300, 300, 200}, .title = "Second"});
+         },
+         "", "row-server-6-400"},
+        {"a window went", [&] { desktop.remove(200); }, "row-server-7-200"},
+        {"the menu's own window was renamed",
+         [&] { desktop.update(100, [](FakeWindow& w) { w.title = "Renamed notes"; }); }, "", "",
+         "row-server-6-100", "Renamed notes"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::map<QString, QPointer<WindowRow>> before;
+        for (WindowRow* r : workspace->view()->findChildren<WindowRow*>())
+            before.emplace(r->objectName(), r);
+        // The shown window's poll may be scanning: this step's scan starts after it.
+        ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+        step.change();
+        QCoro::waitFor(workspace->scan());
+        for (const auto& [name, row] : before) {
+            if (name.toStdString() == step.gone) {
+                EXPECT_EQ(find<WindowRow>(*workspace, step.gone), nullptr);
+                continue;
+            }
+            EXPECT_TRUE(row) << name.toStdString() << " was rebuilt";
+            EXPECT_EQ(find<WindowRow>(*workspace, name.toStdString()), row.data()) << name.toStdString();
+        }
+        if (!step.added.empty()) {
+            EXPECT_NE(find<WindowRow>(*workspace, step.added), nullptr);
+        }
+        if (!step.renamed.empty()) {
+            auto* renamed = find<WindowRow>(*workspace, step.renamed);
+            ASSERT_NE(renamed, nullptr);
+            EXPECT_EQ(renamed->name->text(), step.title);
+        }
+        EXPECT_TRUE(menu && menu->isVisible()) << "the open move menu stays open";
+    }
+    EXPECT_EQ(notes->move->accessibleName(), "Move Renamed notes to");
+    ASSERT_TRUE(menu);
+    menu->actions()[0]->trigger();
+    EXPECT_TRUE(waitFor([&] { return desktop.find(100)->frame.x > 1512; }))
+        << "the menu moves the window the row shows";
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, TheSearchShowsAndHidesTheRowsOnTheTextTheyShow) {
+    desktop.update(100, [](FakeWindow& w) { w.title = "Line one\nLine two"; });
+    auto workspace = open();
+    workspace->show(false);
+    auto* field = find<QLineEdit>(*workspace, "searchField");
+    auto* notes = find<WindowRow>(*workspace, "row-server-6-100");
+    auto* terminal = find<WindowRow>(*workspace, "row-server-7-200");
+    ASSERT_TRUE(notes && terminal);
+    const QPointer<WindowRow> kept(notes);
+    struct Case {
+        const char* search;
+        bool notes, terminal;
+    };
+    for (const Case& c : std::vector<Case>{{"one Line", true, false},
+                                           {"LINE TWO", true, false},
+                                           {"term", false, true},
+                                           {"editor", true, false},
+                                           {"nowhere", false, false},
+                                           {"", true, true}}) {
+        SCOPED_TRACE(c.search);
+        field->setText(c.search);
+        EXPECT_EQ(notes->isVisible(), c.notes);
+        EXPECT_EQ(terminal->isVisible(), c.terminal);
+        EXPECT_EQ(workspace->view()->shownBySearch("server-6-100"), c.notes);
+    }
+    EXPECT_TRUE(kept) << "searching shows and hides the rows there are";
+    workspace->window()->close();
+}
+
+TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
+    auto workspace = open();
+    workspace->show(false);
+    QApplication::setActiveWindow(workspace->window());
+    auto* field = find<QLineEdit>(*workspace, "searchField");
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    // Rows made after the footer, by the first scan, still come before it.
+    ASSERT_TRUE(waitFor([&] { return !workspace->model.loading(); }));
+    desktop.add({.pid = 6, .number = 400, .frame = {200, 300, 300, 200}, .title = "Later"});
     QCoro::waitFor(workspace->scan());
-    EXPECT_TRUE(kept) << "nothing changed, so nothing was rebuilt";
-    desktop.update(200, [](FakeWindow& w) { w.title = "Now titled"; });
-    QCoro::waitFor(workspace->scan());
-    EXPECT_FALSE(kept) << "a changed window list rebuilds the columns";
+    QStringList stops;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        stops << (at ? QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name)
+                     : QString("<nothing>"));
+    }
+    const QStringList expected{"Refresh",
+                               "MacBook, AI display",
+                               "Move Notes to",
+                               "Move Later to",
+                               "DELL U2720Q, AI display",
+                               "Move Terminal to",
+                               "Other entries (1)",
+                               "Set up app access",
+                               "App or window title",
+                               "Refresh"};
+    EXPECT_EQ(stops.join(" / ").toStdString(), expected.join(" / ").toStdString());
+    workspace->window()->close();
 }
 
 TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
@@ -297,6 +421,13 @@ TEST_F(WorkspaceTest, OtherEntriesOpenInAPopupWithoutMoveMenus) {
     EXPECT_EQ(popup->size(), QSize(370, 400));
     ASSERT_NE(popup->findChild<QWidget*>("row-server-7-300"), nullptr);
     EXPECT_EQ(popup->findChildren<QToolButton*>("move").size(), 0);
+    // A popup is no child of the application's node: the view's node holds it while it shows.
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(workspace->view());
+    QAccessibleInterface* last = view->child(view->childCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->object(), popup);
+    EXPECT_EQ(last->text(QAccessible::Name), "Other entries");
+    EXPECT_TRUE(waitFor([&] { return popup->hasFocus(); }, 2)) << "the popup takes the keyboard";
     other->click();
     EXPECT_FALSE(workspace->view()->showExtra());
     workspace->window()->close();
@@ -332,12 +463,12 @@ namespace {
 struct Node {
     QAccessible::Role role;
     QString name;
-    bool checked = false;
+    bool selected = false;
 
     friend bool operator==(const Node&, const Node&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Node& n) {
         return out << "{role " << n.role << ", \"" << n.name.toStdString() << "\""
-                   << (n.checked ? ", checked" : "") << "}";
+                   << (n.selected ? ", selected" : "") << "}";
     }
 };
 
@@ -351,7 +482,7 @@ void walk(QAccessibleInterface* root, std::vector<Node>& out, int& unnamed) {
         const QString name = child->text(QAccessible::Name);
         const bool container = child->childCount() > 0 || child->role() == QAccessible::ScrollBar;
         if (!name.isEmpty())
-            out.push_back({child->role(), name, bool(child->state().checked)});
+            out.push_back({child->role(), name, bool(child->state().selected)});
         else if (!container)
             ++unnamed;
         walk(child, out, unnamed);
@@ -366,22 +497,22 @@ TEST_F(WorkspaceTest, AssistiveToolsMeetEveryTextAndControlOnceAndNoDrawing) {
     walk(QAccessible::queryAccessibleInterface(workspace->view()), nodes, unnamed);
     using R = QAccessible::Role;
     const std::vector<Node> expected{
-        {R::StaticText, "Window overview"},
+        {R::Heading, "Window overview"},
         {R::StaticText, QString::fromUtf8("2 displays  \u00b7  2 windows")},
         {R::EditableText, "App or window title"},
         {R::Button, "Refresh"},
         {R::Grouping, "MacBook"},
         {R::StaticText, "1   MacBook"},
         {R::StaticText, QString::fromUtf8("1512 \u00d7 982  \u00b7  1 window")},
-        {R::CheckBox, "MacBook, AI display"},
+        {R::Button, "MacBook, AI display"},
         {R::ListItem, QString::fromUtf8("Notes, Editor \u00b7 On desktop")},
-        {R::ButtonMenu, "Move to"},
+        {R::Button, "Move Notes to"},
         {R::Grouping, "DELL U2720Q"},
         {R::StaticText, "2   DELL U2720Q"},
         {R::StaticText, QString::fromUtf8("1920 \u00d7 1080  \u00b7  1 window")},
-        {R::CheckBox, "DELL U2720Q, AI display", true},
+        {R::Button, "DELL U2720Q, AI display", true},
         {R::ListItem, QString::fromUtf8("Terminal, 800 \u00d7 600 \u00b7 On desktop")},
-        {R::ButtonMenu, "Move to"},
+        {R::Button, "Move Terminal to"},
         {R::StaticText, QString::fromUtf8("AI display \u00b7 DELL U2720Q")},
         {R::StaticText, "Switching closes AI windows."},
         {R::Button, "Other entries (1)"},

@@ -1,5 +1,6 @@
 // The overview on a real X server with openbox and two monitors: a window moved from its row's menu, a row's
 // tooltip.
+#include "Overview/WindowRow.h"
 #include "Overview/Workspace.h"
 #include "Posix/LinuxAccessTrust.h"
 #include "Posix/LinuxSystemVersion.h"
@@ -10,11 +11,13 @@
 #include "Support/TestSupport.h"
 #include "Support/TestWindowProcess.h"
 #include "Support/XTool.h"
+#include "Widgets/ElidedLabel.h"
 #include "X11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
@@ -22,14 +25,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace lumaro {
 namespace {
@@ -88,8 +94,11 @@ TEST_F(WorkspaceX11Test, AWindowMovedFromTheOverviewIsConfirmedByTheNextScan) {
     const Rect untouched = windows.frame(1);
     auto* move = row()->findChild<QToolButton*>("move");
     ASSERT_NE(move, nullptr);
-    ASSERT_EQ(move->menu()->actions().size(), 1);
-    move->menu()->actions()[0]->trigger();
+    move->click();
+    auto* menu = move->findChild<QMenu*>("moveMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions()[0]->trigger();
 
     // Confirmed by the window manager and by the overview's next scan: the row is in the right column.
     ASSERT_TRUE(waitFor(
@@ -211,6 +220,117 @@ TEST_F(WorkspaceX11Test, HoveringARowWhoseTitleNamesANamedPipeKeepsTheAppAnsweri
     EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
               QString::fromStdString(title))
         << tip.toStdString();
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitles) {
+    ASSERT_EQ(displays.screens().size(), 2u);
+    TestWindowProcess target({"--title", "Target", "--at", "100,100", "--size", "500x300"});
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            arguments.push_back("--window");
+        for (const std::string& a :
+             {std::string("--title"), "Busy " + std::to_string(i), std::string("--at"),
+              std::to_string(100 + 40 * i) + ",450", std::string("--size"), std::string("300x200")})
+            arguments.push_back(a);
+    }
+    TestWindowProcess busy(arguments);
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    auto row = [&](uint32_t window, int32_t pid) {
+        return workspace.view()->findChild<WindowRow*>(
+            QString::fromStdString("row-server-" + std::to_string(pid) + "-" + std::to_string(window)));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (uint32_t w : busy.windows())
+                if (!row(w, busy.pid()))
+                    return false;
+            return row(target.window(), target.pid()) && workspace.window()->isActiveWindow();
+        },
+        6));
+    WindowRow* targetRow = row(target.window(), target.pid());
+    ASSERT_NE(targetRow->move, nullptr);
+    targetRow->move->click();
+    const QPointer<QMenu> menu = targetRow->move->findChild<QMenu*>("moveMenu");
+    ASSERT_TRUE(menu && waitFor([&] { return menu->isVisible(); }, 2));
+
+    // Twice a second for four seconds, as terminals and browsers do; the overview scans every two.
+    std::atomic<bool> closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { closed = closed || !menu || !menu->isVisible(); });
+    watch.start(20);
+    std::thread titles([&] {
+        for (int round = 0; round < 8; ++round) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            for (std::size_t i = 0; i < busy.windows().size(); ++i)
+                XTool::run({"xdotool", "set_window", "--name",
+                            "Busy " + std::to_string(i) + " round " + std::to_string(round),
+                            std::to_string(busy.window(i))});
+            std::this_thread::sleep_until(next);
+        }
+    });
+    test::runFor(4.2);
+    titles.join();
+    auto* last = row(busy.window(9), busy.pid());
+    EXPECT_TRUE(waitFor([&] { return last && last->name->text() == "Busy 9 round 7"; }, 5))
+        << "the titles changed in the rows";
+    EXPECT_FALSE(closed) << "the move menu closed while other titles changed";
+    ASSERT_TRUE(menu && menu->isVisible());
+    EXPECT_EQ(row(target.window(), target.pid()), targetRow) << "the target's row is the one it was";
+    menu->close();
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved) {
+    std::vector<std::unique_ptr<TestWindowProcess>> windows;
+    for (const char* title : {"One", "Two", "Three"})
+        windows.push_back(std::make_unique<TestWindowProcess>(
+            std::vector<std::string>{"--title", title, "--at", "100,100", "--size", "500x300"}));
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    auto rowOf = [&](const TestWindowProcess& p) {
+        return workspace.view()->findChild<WindowRow*>(QString::fromStdString(
+            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::all_of(windows.begin(), windows.end(), [&](const auto& p) { return rowOf(*p); }) &&
+                   workspace.window()->isActiveWindow();
+        },
+        6));
+    // The row under the pointer, by the rows' places on the screen.
+    auto under = [&](const QPoint& pointer) -> std::optional<std::string> {
+        for (WindowRow* r : workspace.view()->findChildren<WindowRow*>())
+            if (r->isVisible() && QRect(r->mapToGlobal(QPoint(0, 0)), r->size()).contains(pointer))
+                return r->window();
+        return std::nullopt;
+    };
+    // The pointer on the second row; then the first row's window goes, and every row below moves up.
+    std::vector<WindowRow*> rows;
+    for (const auto& p : windows)
+        rows.push_back(rowOf(*p));
+    std::sort(rows.begin(), rows.end(), [](WindowRow* a, WindowRow* b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows[0]->parentWidget(), rows[1]->parentWidget()) << "one column lists them";
+    WindowRow* first = rows[0];
+    WindowRow* second = rows[1];
+    const QPoint pointer = second->mapToGlobal(second->rect().center());
+    ASSERT_EQ(XTool::run({"xdotool", "mousemove", std::to_string(pointer.x()), std::to_string(pointer.y())}),
+              0);
+    const std::string kept = second->window();
+    ASSERT_TRUE(waitFor([&] { return workspace.view()->highlighted() == kept; }, 3));
+    const QString gone = first->objectName();
+    for (auto& p : windows)
+        if (p && rowOf(*p) == first)
+            p.reset();
+    ASSERT_TRUE(waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6));
+    test::runFor(0.3);
+    const auto expected = under(pointer);
+    EXPECT_NE(expected, std::optional<std::string>(kept)) << "the rows did move";
+    EXPECT_EQ(workspace.view()->highlighted(), expected);
     workspace.window()->close();
 }
 

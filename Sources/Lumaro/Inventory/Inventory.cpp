@@ -130,6 +130,14 @@ void Inventory::owners(std::vector<std::int32_t> pids,
     });
 }
 
+void Inventory::icons(std::vector<std::int32_t> pids, int edge,
+                      std::function<void(std::map<std::int32_t, IconImage>)> done) {
+    queue_.async([this, pids = std::move(pids), edge, done = std::move(done)] {
+        auto icons = desktop_.apps.icons(pids, edge);
+        onMain([done, icons = std::move(icons)] { done(icons); });
+    });
+}
+
 void Inventory::clear() {
     queue_.async([this] {
         handles_.clear();

@@ -68,6 +68,10 @@ public:
     void owners(std::vector<std::int32_t> pids,
                 std::function<void(std::map<std::int32_t, WindowOwner>)> done);
 
+    /// The icons of the processes `pids` at an edge length, read on the worker.
+    void icons(std::vector<std::int32_t> pids, int edge,
+               std::function<void(std::map<std::int32_t, IconImage>)> done);
+
     /// Forgets the remembered scan in one step.
     void clear();
 

@@ -8,10 +8,14 @@
 #include "Widgets/Colours.h"
 #include "Widgets/Fonts.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
+#include <cmath>
+#include <optional>
 #include <ranges>
 
 namespace lumaro {
@@ -35,15 +39,74 @@ DisplayMap::DisplayMap(const Overview& overview, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry, const DeskScreen& s,
+                         const QRectF& layer, const OverviewColours& tone) const {
+    // Drawn without a clip and clipped once as a whole: a thousand tiles each under the display's rounded
+    // clip cost the frame of a keystroke many times over.
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(static_cast<int>(std::ceil(layer.width() * ratio)),
+                   static_cast<int>(std::ceil(layer.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The first window of the list is the frontmost, so it is drawn last; the highlighted one above all.
+    const auto& highlighted = overview_.highlighted();
+    const std::vector<DeskWindow> on = lists.on(s.id);
+    std::vector<const DeskWindow*> order;
+    for (const DeskWindow& w : on | std::views::reverse)
+        if (overview_.shownBySearch(w.id))
+            order.push_back(&w);
+    std::stable_partition(order.begin(), order.end(),
+                          [&](const DeskWindow* w) { return !(highlighted && *highlighted == w->id); });
+    // Tiles are filled at 0.84: one under two others shows through at under three per cent. Leaving those
+    // out keeps a thousand stacked windows within a frame.
+    std::vector<std::optional<QRectF>> boxes(order.size());
+    QRegion once, twice;
+    for (std::size_t k = order.size(); k-- > 0;) {
+        const auto tile = geometry.tile(*order[k], s);
+        if (!tile)
+            continue;
+        const QRectF box = qt(*tile);
+        const QRect whole = box.toAlignedRect();
+        if (twice.intersected(whole) == QRegion(whole))
+            continue;
+        boxes[k] = box;
+        // What the rounded tile surely covers: its rectangle without the corners.
+        QRegion covered(box.adjusted(5, 1, -5, -1).toRect());
+        covered += box.adjusted(1, 5, -1, -5).toRect();
+        twice += once.intersected(covered);
+        once += covered;
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!boxes[k])
+            continue;
+        const DeskWindow* w = order[k];
+        const bool lit = highlighted && *highlighted == w->id;
+        const QRectF box = *boxes[k];
+        const QPainterPath t = rounded(box, 5);
+        painter.fillPath(t, lit ? tone.ai : Colours::faded(tone.panel, 0.84));
+        painter.setPen(QPen(lit ? tone.ai : Colours::faded(tone.muted, 0.42), 1));
+        painter.drawPath(t);
+        if (geometry.showsIcon(*w, s)) {
+            const double size = MapGeometry::iconSize;
+            const QRectF icon(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+            overview_.paintIcon(painter, *w, icon, tone);
+        }
+    }
+    return picture;
+}
+
 void DisplayMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const OverviewColours tone = OverviewColours::of(*this);
-    const DesktopLists lists = overview_.lists();
+    // Unfiltered here: the view has matched every window against the search once already.
+    const DesktopModel& model = overview_.model();
+    const DesktopLists lists(model.screens(), model.windows(), model.selected(), {});
     const auto& screens = lists.screens();
     const MapGeometry geometry(screens, width(), height());
     const auto valid = lists.valid();
-    const auto& highlighted = overview_.highlighted();
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const DeskScreen& s = screens[i];
         const bool ai = valid && valid->id == s.id;
@@ -53,29 +116,7 @@ void DisplayMap::paintEvent(QPaintEvent*) {
         painter.setClipPath(shape);
         painter.fillPath(shape, ai ? Colours::faded(tone.ai, 0.18)
                                    : Colours::faded(palette().color(QPalette::Mid), 0.14));
-        // The first window of the list is the frontmost, so it is drawn last; the highlighted one above all.
-        const std::vector<DeskWindow> tiles = lists.on(s.id);
-        std::vector<const DeskWindow*> order;
-        for (const DeskWindow& w : tiles | std::views::reverse)
-            order.push_back(&w);
-        std::stable_partition(order.begin(), order.end(),
-                              [&](const DeskWindow* w) { return !(highlighted && *highlighted == w->id); });
-        for (const DeskWindow* w : order) {
-            const auto tile = geometry.tile(*w, s);
-            if (!tile)
-                continue;
-            const bool lit = highlighted && *highlighted == w->id;
-            const QRectF box = qt(*tile).translated(layer.topLeft());
-            const QPainterPath t = rounded(box, 5);
-            painter.fillPath(t, lit ? tone.ai : Colours::faded(tone.panel, 0.84));
-            painter.setPen(QPen(lit ? tone.ai : Colours::faded(tone.muted, 0.42), 1));
-            painter.drawPath(t);
-            if (geometry.showsIcon(*w, s)) {
-                const double size = MapGeometry::iconSize;
-                const QRectF icon(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-                overview_.paintIcon(painter, *w, icon, tone);
-            }
-        }
+        painter.drawImage(layer.topLeft(), tiles(lists, geometry, s, layer, tone));
         // The number badge, above every tile.
         const QFont badge = Fonts::points(font(), 12, QFont::DemiBold);
         painter.setFont(badge);

@@ -1,10 +1,13 @@
 // Building and redrawing the overview's widgets from the model.
 #include "Overview/Overview.h"
 
+#include "Overview/ChooseButton.h"
 #include "Overview/ColumnLayout.h"
 #include "Overview/DisplayMap.h"
 #include "Overview/OverviewAccessibility.h"
 #include "Overview/OverviewCard.h"
+#include "Overview/OverviewHeading.h"
+#include "Overview/TextSearch.h"
 #include "Overview/WindowRow.h"
 #include "Widgets/Colours.h"
 #include "Widgets/ElidedLabel.h"
@@ -12,9 +15,9 @@
 #include "Widgets/LineSymbol.h"
 #include "Widgets/PlainText.h"
 #include "Widgets/PopupPlace.h"
-#include "Widgets/WrappingButton.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumaro {
@@ -47,20 +51,32 @@ void colour(QWidget* widget, const QColor& c) {
     widget->setPalette(palette);
 }
 
-/// A plain button of 44 × 44 whose label is a symbol; named for assistive tools.
-QToolButton* symbolButton(LineSymbol::Shape shape, int size, const QString& name, QWidget* parent) {
+/// A raised-on-hover button of 44 × 44 whose label is a symbol; named for assistive tools.
+QToolButton* plainSymbolButton(LineSymbol::Shape shape, int size, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFixedSize(44, 44);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setStyleSheet("QToolButton { border: none; background: transparent; }");
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* symbol = new LineSymbol(shape, size, button);
     symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(symbol, 0, Qt::AlignCenter);
     return button;
+}
+
+/// The same button, borderless.
+QToolButton* symbolButton(LineSymbol::Shape shape, int size, const QString& name, QWidget* parent) {
+    QToolButton* button = plainSymbolButton(shape, size, name, parent);
+    button->setStyleSheet("QToolButton { border: none; background: transparent; }");
+    return button;
+}
+
+/// Where a window listed under display `current` may be moved.
+std::vector<DeskScreen> targets(const std::vector<DeskScreen>& screens,
+                                const std::optional<std::string>& current) {
+    return DesktopLists(screens, {}, std::nullopt, {}).targets(current);
 }
 
 /// A line symbol as an icon: drawn in `ink`, its cut-outs in `ground`.
@@ -96,6 +112,11 @@ std::string Overview::search() const {
     return field_ ? field_->text().toStdString() : std::string();
 }
 
+bool Overview::shownBySearch(const std::string& window) const {
+    const auto found = matched_.find(window);
+    return found == matched_.end() || found->second;
+}
+
 void Overview::setHighlighted(std::optional<std::string> id) {
     if (highlighted_ == id)
         return;
@@ -107,13 +128,18 @@ void Overview::build() {
     auto* root = new QVBoxLayout(this);
     root->setSpacing(16);
     root->setContentsMargins(24, 16, 24, 16);
+    buildHeader(root);
+    buildContent(root);
+    buildFooter(root);
+    restyle();
+}
 
-    // Header.
+void Overview::buildHeader(QVBoxLayout* root) {
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = PlainText::label(q(text_.title()), this);
+    auto* title = new OverviewHeading(q(text_.title()), this);
     title->setObjectName("title");
     title->setFont(Fonts::points(font(), 30, QFont::Bold));
     titles->addWidget(title);
@@ -144,7 +170,7 @@ void Overview::build() {
     clear_->hide();
     connect(clear_, &QToolButton::clicked, this, [this] { field_->clear(); });
     field->addWidget(clear_);
-    connect(field_, &QLineEdit::textChanged, this, [this] { redraw(); });
+    connect(field_, &QLineEdit::textChanged, this, [this] { searched(); });
     header->addWidget(search_);
 
     refresh_ = symbolButton(LineSymbol::Shape::reload, 18, q(text_.refresh()), this);
@@ -158,8 +184,10 @@ void Overview::build() {
             model_.refresh();
     });
     root->addLayout(header);
+}
 
-    // Content: the unavailable state, or the map above the columns.
+void Overview::buildContent(QVBoxLayout* root) {
+    // The unavailable state, or the map above the columns.
     unavailable_ = new QWidget(this);
     unavailable_->setObjectName("noDisplay");
     auto* empty = new QVBoxLayout(unavailable_);
@@ -180,6 +208,8 @@ void Overview::build() {
 
     columnsArea_ = new QScrollArea(this);
     columnsArea_->setObjectName("columns");
+    // Its buttons are the stops, not the area.
+    columnsArea_->setFocusPolicy(Qt::NoFocus);
     columnsArea_->setFrameShape(QFrame::NoFrame);
     columnsArea_->setWidgetResizable(false);
     columnsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -189,8 +219,9 @@ void Overview::build() {
     columnsArea_->viewport()->setAutoFillBackground(false);
     columnsArea_->viewport()->installEventFilter(this);
     root->addWidget(columnsArea_, 1);
+}
 
-    // Status row.
+void Overview::buildFooter(QVBoxLayout* root) {
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(12);
     statusCheck_ = new LineSymbol(LineSymbol::Shape::check, 14, this);
@@ -215,7 +246,6 @@ void Overview::build() {
     statusRow->addWidget(other_);
     root->addLayout(statusRow);
 
-    // Access line.
     accessLine_ = new OverviewCard(this);
     accessLine_->setObjectName("accessLine");
     accessLine_->setMinimumHeight(48);
@@ -236,16 +266,12 @@ void Overview::build() {
     connect(grant_, &QPushButton::clicked, this, [this] { model_.permission(); });
     line->addWidget(grant_);
     root->addWidget(accessLine_);
-
-    restyle();
 }
 
 void Overview::restyle() {
     const OverviewColours tone = OverviewColours::of(*this);
     colour(subtitle_, tone.muted);
-    search_->setStyleSheet(
-        QString("QFrame#search { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(Colours::css(tone.panel), Colours::css(Colours::faded(tone.muted, 0.45))));
+    search_->setLook(tone.panel, Colours::faded(tone.muted, 0.45), 1, 12);
     for (QWidget* w : search_->findChildren<LineSymbol*>())
         colour(w, tone.muted);
     colour(refresh_, palette().color(QPalette::WindowText));
@@ -254,8 +280,7 @@ void Overview::restyle() {
     colour(statusSymbol_, tone.ai);
     colour(findChild<QLabel*>("switchNote"), tone.muted);
     other_->setStyleSheet(QString("QPushButton { border: none; color: %1; }").arg(Colours::css(tone.ai)));
-    accessLine_->setStyleSheet(
-        QString("QFrame#accessLine { background: %1; border-radius: 12px; }").arg(Colours::css(tone.panel)));
+    accessLine_->setLook(tone.panel, Qt::transparent, 0, 12);
     for (QWidget* w : accessLine_->findChildren<QWidget*>())
         colour(w, tone.muted);
     grant_->setStyleSheet(
@@ -273,83 +298,131 @@ void Overview::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && accessLine_ && !restyling_) {
         restyling_ = true;
         restyle();
-        drawn_.reset();
+        // Every part takes the new colours: the columns are built afresh.
+        heads_.reset();
         redraw();
         restyling_ = false;
     }
 }
 
 void Overview::redraw() {
-    const DesktopLists all = lists();
-    const auto matches = all.matches();
-    const auto extras = all.extras();
-    const auto valid = all.valid();
     const auto& screens = model_.screens();
-
-    subtitle_->setText(q(text_.subtitle(screens.size(), matches.size())));
-    clear_->setVisible(!field_->text().isEmpty());
     refresh_->setEnabled(!model_.loading());
-
     unavailable_->setVisible(screens.empty());
     map_->setVisible(!screens.empty());
     columnsArea_->setVisible(!screens.empty());
-    map_->update();
 
-    // Columns are built afresh only when what they show changed, so an open move menu survives a scan
-    // that found the desktop unchanged.
-    // An icon that a window set after it was first listed arrives with a later scan, windows unchanged.
-    std::vector<std::int32_t> iconed;
-    for (const auto& [pid, icon] : model_.icons)
-        iconed.push_back(pid);
-    Drawn drawn{screens,        model_.windows(), model_.selected(), model_.busy(),
-                model_.scope(), search(),         std::move(iconed)};
-    const bool rebuilt = !drawn_ || *drawn_ != drawn;
-    if (rebuilt) {
-        drawn_ = std::move(drawn);
+    const auto valid = DesktopLists(screens, {}, model_.selected(), {}).valid();
+    Heads heads{screens, valid ? std::optional(valid->id) : std::nullopt, model_.busy()};
+    if (!heads_ || heads_->screens != screens) {
+        heads_ = std::move(heads);
         rebuildColumns();
+    } else if (*heads_ != heads) {
+        heads_ = std::move(heads);
+        for (OverviewColumn& c : columnList_)
+            drawHead(c);
+    }
+
+    // A scan that found the desktop unchanged changes no row.
+    std::vector<std::int32_t> iconed;
+    for (const auto& [pid, picture] : model_.icons)
+        iconed.push_back(pid);
+    Synced synced{model_.windows(), model_.scope(), std::move(iconed)};
+    const bool changed = !synced_ || *synced_ != synced;
+    if (changed) {
+        synced_ = std::move(synced);
+        match();
+        syncRows();
+        filterRows();
     }
 
     status_->setText(q(text_.status(valid, model_.selected())));
     statusCheck_->setVisible(valid.has_value());
     statusSymbol_->setVisible(!valid.has_value());
     status_->setAccessibleName(status_->text());
-
-    other_->setVisible(!extras.empty());
-    other_->setText(q(text_.otherEntries(all.matchingExtras().size())));
-    if (extras.empty())
-        setShowExtra(false);
-    else if (showExtra() && rebuilt)
-        fillExtras();
-
     access_->setText(q(text_.access(model_.message(), model_.scope())));
-    if (highlighted_) {
-        bool present = false;
-        for (const DeskWindow& w : model_.windows())
-            present = present || w.id == *highlighted_;
-        if (!present)
-            highlighted_.reset();
+    if (changed) {
+        drawCounts();
+        followPointer();
     }
+}
+
+void Overview::searched() {
+    clear_->setVisible(!field_->text().isEmpty());
+    match();
+    filterRows();
+    drawCounts();
+    followPointer();
+}
+
+void Overview::match() {
+    // The texts as the rows show them: a title's line breaks are spaces there, so they are here.
+    const std::string text = search();
+    const TextSearch needle(text);
+    matched_.clear();
+    matched_.reserve(model_.windows().size());
+    for (const DeskWindow& w : model_.windows())
+        matched_[w.id] =
+            text.empty() || needle.foundIn(w.app) || needle.foundIn(OverviewText::oneLine(w.title));
+}
+
+void Overview::drawCounts() {
+    std::size_t shown = 0;
+    for (const OverviewColumn& c : columnList_)
+        for (const WindowRow* r : c.rows)
+            shown += r->matches ? 1 : 0;
+    subtitle_->setText(q(text_.subtitle(model_.screens().size(), shown)));
+    const auto matching = std::count_if(extras_.begin(), extras_.end(),
+                                        [this](const std::string& id) { return shownBySearch(id); });
+    other_->setVisible(!extras_.empty());
+    other_->setText(q(text_.otherEntries(static_cast<std::size_t>(matching))));
+    if (extras_.empty())
+        setShowExtra(false);
+    else if (showExtra())
+        fillExtras();
+    map_->update();
+}
+
+void Overview::followPointer() {
+    // Rows came, went or moved under a pointer that stood still: no event tells the rows so.
+    std::optional<std::string> under;
+    if (isVisible()) {
+        // The rows' places as they are now, not as the next layout pass would leave them.
+        for (OverviewColumn& c : columnList_)
+            c.lines->activate();
+        for (QWidget* at = QApplication::widgetAt(QCursor::pos()); at; at = at->parentWidget())
+            if (auto* row = qobject_cast<WindowRow*>(at)) {
+                if (row->isVisible() && (isAncestorOf(row) || (popup_ && popup_->isAncestorOf(row))))
+                    under = row->window();
+                break;
+            }
+    } else if (highlighted_ && !matched_.contains(*highlighted_)) {
+        under.reset();
+    } else {
+        under = highlighted_;
+    }
+    setHighlighted(under);
 }
 
 void Overview::rebuildColumns() {
     const auto& screens = model_.screens();
     auto* container = new QWidget;
     container->setObjectName("columnRow");
-    auto* row = new QHBoxLayout(container);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(static_cast<int>(ColumnLayout::spacing));
-    row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* line = new QHBoxLayout(container);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(static_cast<int>(ColumnLayout::spacing));
+    line->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     columnList_.clear();
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        QWidget* c = column(screens[i], static_cast<int>(i + 1));
-        c->setParent(container);
-        row->addWidget(c, 0, Qt::AlignTop);
-        columnList_.push_back(c);
+        columnList_.push_back(column(screens[i], static_cast<int>(i + 1), container));
+        line->addWidget(columnList_.back().frame, 0, Qt::AlignTop);
     }
     const int scroll = columnsArea_->horizontalScrollBar()->value();
-    columnsArea_->setWidget(container);      // deletes the previous row
+    // Deletes the previous row; the columns go in empty, their rows are made in place.
+    columnsArea_->setWidget(container);
     container->setAutoFillBackground(false); // the page's colour, not the toolkit's, between the columns
     columns_ = container;
+    synced_.reset();
     layoutColumns();
     columnsArea_->horizontalScrollBar()->setValue(scroll);
 }
@@ -362,8 +435,8 @@ void Overview::layoutColumns() {
     const int width = static_cast<int>(ColumnLayout::width(area.width(), columnList_.size()));
     // The horizontal bar takes height when it shows; the columns keep 8 points below them.
     const int height = std::max(area.height() - 8, 1);
-    for (QWidget* c : columnList_)
-        c->setFixedSize(width, height);
+    for (const OverviewColumn& c : columnList_)
+        c.frame->setFixedSize(width, height);
     columns_->setFixedSize(std::max(n * width + (n - 1) * static_cast<int>(ColumnLayout::spacing), 1),
                            height);
 }
@@ -374,119 +447,180 @@ bool Overview::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* Overview::column(const DeskScreen& s, int number) {
-    const OverviewColours tone = OverviewColours::of(*this);
-    const DesktopLists all = lists();
-    const auto valid = all.valid();
-    const bool ai = valid && valid->id == s.id;
-    const std::vector<DeskWindow> rows = all.on(s.id);
-
-    auto* frame = new OverviewCard;
-    frame->setObjectName(q("column-" + s.id));
-    frame->setAccessibleName(q(OverviewText::oneLine(s.label)));
-    frame->setStyleSheet(QString("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }")
-                             .arg(frame->objectName(), Colours::css(tone.panel), ai ? "2" : "1",
-                                  Colours::css(ai ? tone.ai : Colours::faded(tone.muted, 0.2))));
-    auto* stack = new QVBoxLayout(frame);
+OverviewColumn Overview::column(const DeskScreen& s, int number, QWidget* parent) {
+    OverviewColumn c;
+    c.screen = s;
+    c.number = number;
+    c.frame = new OverviewCard(parent);
+    c.frame->setObjectName(q("column-" + s.id));
+    c.frame->setAccessibleName(q(OverviewText::oneLine(s.label)));
+    auto* stack = new QVBoxLayout(c.frame);
     stack->setSpacing(8);
     stack->setContentsMargins(12, 12, 12, 12);
+    columnHead(c, stack);
+    columnList(c, stack);
+    drawHead(c);
+    return c;
+}
 
+void Overview::columnHead(OverviewColumn& c, QVBoxLayout* stack) {
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->setContentsMargins(6, 4, 6, 0);
-    auto* kind =
-        new LineSymbol(s.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 20, frame);
-    kind->setObjectName(s.builtin ? "laptopcomputer" : "display");
-    colour(kind, ai ? tone.ai : tone.muted);
-    header->addWidget(kind);
+    c.kind = new LineSymbol(c.screen.builtin ? LineSymbol::Shape::laptop : LineSymbol::Shape::display, 20,
+                            c.frame);
+    c.kind->setObjectName(c.screen.builtin ? "laptopcomputer" : "display");
+    header->addWidget(c.kind);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* name = new ElidedLabel(q(text_.columnName(s, number)), frame);
-    name->setObjectName("columnName");
-    name->setAccessibleName(name->text());
-    name->setFont(Fonts::weighted(font(), QFont::DemiBold));
-    names->addWidget(name);
-    auto* detail = PlainText::label(q(text_.columnDetail(s, rows.size())), frame);
-    detail->setObjectName("columnDetail");
-    detail->setWordWrap(true);
-    detail->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
-    colour(detail, tone.muted);
-    names->addWidget(detail);
+    c.name = new ElidedLabel(q(text_.columnName(c.screen, c.number)), c.frame);
+    c.name->setObjectName("columnName");
+    c.name->setAccessibleName(c.name->text());
+    c.name->setFont(Fonts::weighted(font(), QFont::DemiBold));
+    names->addWidget(c.name);
+    c.detail = PlainText::label({}, c.frame);
+    c.detail->setObjectName("columnDetail");
+    c.detail->setWordWrap(true);
+    c.detail->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
+    names->addWidget(c.detail);
     header->addLayout(names, 1);
     stack->addLayout(header);
 
-    auto* choose = new WrappingButton(14, frame);
-    choose->setObjectName("choose");
-    choose->setMinimumHeight(44);
-    choose->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    choose->setEnabled(s.available && !model_.busy());
-    choose->setAccessibleName(q(text_.chooseName(s)));
-    // Assistive tools read the AI display's button as checked.
-    choose->setCheckable(true);
-    choose->setChecked(ai);
+    c.choose = new ChooseButton(c.frame);
+    c.choose->setObjectName("choose");
+    c.choose->setMinimumHeight(44);
+    c.choose->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    c.choose->setAccessibleName(q(text_.chooseName(c.screen)));
+    c.choose->setFont(Fonts::weighted(font(), QFont::DemiBold));
+    const std::string id = c.screen.id;
+    // The choice shown is the model's: a click asks for it, the model's change draws it.
+    connect(c.choose, &QPushButton::clicked, this, [this, id] { model_.choose(id); });
+    stack->addWidget(c.choose);
+}
+
+void Overview::columnList(OverviewColumn& c, QVBoxLayout* stack) {
+    c.empty = PlainText::label({}, c.frame);
+    c.empty->setObjectName("empty");
+    c.empty->hide();
+    stack->addWidget(c.empty, 1, Qt::AlignCenter);
+    c.scroll = new QScrollArea(c.frame);
+    c.scroll->setObjectName("rows");
+    c.scroll->setFocusPolicy(Qt::NoFocus);
+    c.scroll->setFrameShape(QFrame::NoFrame);
+    c.scroll->setWidgetResizable(true);
+    c.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows lie on the column's card, not on a field of their own.
+    c.scroll->viewport()->setAutoFillBackground(false);
+    c.list = new QWidget;
+    c.list->setObjectName("rowList");
+    c.lines = new QVBoxLayout(c.list);
+    c.lines->setContentsMargins(0, 0, 0, 0);
+    c.lines->setSpacing(0);
+    c.lines->addStretch();
+    c.scroll->setWidget(c.list);
+    c.list->setAutoFillBackground(false);
+    stack->addWidget(c.scroll, 1);
+}
+
+void Overview::drawHead(OverviewColumn& c) {
+    const OverviewColours tone = OverviewColours::of(*this);
+    const bool ai = heads_ && heads_->valid == c.screen.id;
+    c.frame->setLook(tone.panel, ai ? tone.ai : Colours::faded(tone.muted, 0.2), ai ? 2 : 1, 16);
+    colour(c.kind, ai ? tone.ai : tone.muted);
+    colour(c.detail, tone.muted);
+    colour(c.empty, tone.muted);
+    c.choose->setEnabled(c.screen.available && !model_.busy());
+    c.choose->setChosen(ai);
     const QColor ink = ai ? (tone.dark ? QColor(Qt::black) : QColor(Qt::white)) : tone.ai;
     const QColor fill = ai ? tone.ai : Colours::faded(tone.ai, 0.09);
     // Text and symbol are the button's own, so assistive tools meet one button and nothing inside it.
-    choose->setLabel(q(text_.choose(s, ai)));
-    choose->setSymbol(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill),
-                      QSize(14, 14), 6);
-    choose->setFont(Fonts::weighted(font(), QFont::DemiBold));
-    choose->setStyleSheet(
+    c.choose->setLabel(q(text_.choose(c.screen, ai)));
+    c.choose->setSymbol(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill),
+                        QSize(14, 14), 6);
+    c.choose->setStyleSheet(
         QString(
             "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; padding: 0 14px; }"
             "QPushButton:disabled { color: %3; }")
             .arg(Colours::css(fill), Colours::css(ink), Colours::css(Colours::faded(ink, 0.45))));
-    const std::string id = s.id;
-    connect(choose, &QPushButton::clicked, this, [this, choose, ai, id] {
-        choose->setChecked(ai); // the choice shown is the model's, not the click's
-        model_.choose(id);
-    });
-    stack->addWidget(choose);
-
-    if (rows.empty()) {
-        stack->addStretch();
-        auto* nothing = PlainText::label(q(text_.empty(!search().empty())), frame);
-        nothing->setObjectName("empty");
-        colour(nothing, tone.muted);
-        stack->addWidget(nothing, 0, Qt::AlignHCenter);
-        stack->addStretch();
-    } else {
-        auto* scroll = new QScrollArea(frame);
-        scroll->setObjectName("rows");
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The rows lie on the column's card, not on a field of their own.
-        scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-        auto* list = new QWidget;
-        list->setObjectName("rowList");
-        auto* lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(0);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            lines->addWidget(row(rows[i], s.id));
-            if (i + 1 < rows.size()) {
-                auto* divider = new QFrame(list);
-                divider->setObjectName("divider");
-                divider->setFrameShape(QFrame::HLine);
-                divider->setStyleSheet(
-                    QString("color: %1;").arg(Colours::css(Colours::faded(tone.muted, 0.25))));
-                lines->addWidget(divider);
-            }
-        }
-        lines->addStretch();
-        scroll->setWidget(list);
-        stack->addWidget(scroll, 1);
-    }
-    return frame;
 }
 
-QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& current) {
-    const OverviewColours tone = OverviewColours::of(*this);
-    const DesktopLists all = lists();
-    const std::vector<DeskScreen> targets = all.targets(current);
+void Overview::syncRows() {
+    // Each confirmed window into its display's column, in the model's order; the rest are other entries.
+    std::unordered_map<std::string, std::vector<const DeskWindow*>> on;
+    extras_.clear();
+    for (const DeskWindow& w : model_.windows()) {
+        const auto display = w.state == DeskWindow::State::uncertain
+                                 ? std::nullopt
+                                 : DesktopLists::displayOf(w, model_.screens());
+        if (display)
+            on[*display].push_back(&w);
+        else
+            extras_.push_back(w.id);
+    }
+    for (OverviewColumn& c : columnList_)
+        syncRows(c, on[c.screen.id]);
+}
 
-    auto* line = new WindowRow(w.id);
+void Overview::syncRows(OverviewColumn& c, const std::vector<const DeskWindow*>& windows) {
+    std::unordered_map<std::string, WindowRow*> old;
+    for (WindowRow* r : c.rows)
+        old.emplace(r->window(), r);
+    // A first fill is laid out once, when the list shows again.
+    const bool first = c.rows.empty() && windows.size() > 1 && c.list->isVisible();
+    if (first)
+        c.list->hide();
+    std::vector<WindowRow*> rows;
+    rows.reserve(windows.size());
+    for (const DeskWindow* w : windows) {
+        const auto found = old.find(w->id);
+        if (found == old.end()) {
+            rows.push_back(row(*w, c.screen.id, c.list));
+            continue;
+        }
+        updateRow(*found->second, *w);
+        rows.push_back(found->second);
+        old.erase(found);
+    }
+    for (const auto& [id, gone] : old) {
+        c.lines->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    if (rows != c.rows) {
+        // The same widgets in the new order; none changes its parent.
+        while (QLayoutItem* item = c.lines->takeAt(0))
+            delete item;
+        for (WindowRow* r : rows)
+            c.lines->addWidget(r);
+        c.lines->addStretch();
+        c.rows = std::move(rows);
+    }
+    if (first)
+        c.list->show();
+}
+
+void Overview::filterRows() {
+    const QColor divider = Colours::faded(OverviewColours::of(*this).muted, 0.25);
+    const bool searching = !search().empty();
+    for (OverviewColumn& c : columnList_) {
+        std::size_t shown = 0;
+        for (WindowRow* r : c.rows) {
+            r->matches = shownBySearch(r->window());
+            if (r->isHidden() == r->matches)
+                r->setVisible(r->matches);
+            if (r->matches)
+                r->setDivider(shown++ > 0, divider);
+        }
+        c.detail->setText(q(text_.columnDetail(c.screen, shown)));
+        c.empty->setText(q(text_.empty(searching)));
+        c.empty->setVisible(shown == 0);
+        c.scroll->setVisible(shown > 0);
+    }
+}
+
+WindowRow* Overview::row(const DeskWindow& w, const std::optional<std::string>& current, QWidget* parent) {
+    const OverviewColours tone = OverviewColours::of(*this);
+    auto* line = new WindowRow(w, current, parent);
     line->setObjectName(q("row-" + w.id));
     line->setMinimumHeight(52);
     line->setAccessibleName(q(text_.rowName(w) + ", " + text_.rowDetails(w)));
@@ -499,67 +633,126 @@ QWidget* Overview::row(const DeskWindow& w, const std::optional<std::string>& cu
     auto* layout = new QHBoxLayout(line);
     layout->setSpacing(9);
     layout->setContentsMargins(5, 0, 5, 0);
-    QWidget* picture = icon(w, rowIcon);
-    picture->setParent(line);
-    layout->addWidget(picture);
+    line->iconed = hasIcon(w);
+    line->icon = icon(w, rowIcon, line);
+    layout->addWidget(line->icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(q(text_.rowName(w)), line);
-    name->setObjectName("name");
-    name->setElideMode(Qt::ElideMiddle);
-    name->setToolTip(PlainText::toolTip(name->text()));
-    name->setAccessibleName(name->text());
-    name->setFont(Fonts::weighted(font(), QFont::Medium));
-    texts->addWidget(name);
-    auto* details = new ElidedLabel(q(text_.rowDetails(w)), line);
-    details->setObjectName("details");
-    details->setAccessibleName(details->text());
-    details->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
-    colour(details, tone.muted);
-    texts->addWidget(details);
+    line->name = new ElidedLabel(q(text_.rowName(w)), line);
+    line->name->setObjectName("name");
+    line->name->setElideMode(Qt::ElideMiddle);
+    line->name->setToolTip(PlainText::toolTip(line->name->text()));
+    line->name->setAccessibleName(line->name->text());
+    line->name->setFont(Fonts::weighted(font(), QFont::Medium));
+    texts->addWidget(line->name);
+    line->details = new ElidedLabel(q(text_.rowDetails(w)), line);
+    line->details->setObjectName("details");
+    line->details->setAccessibleName(line->details->text());
+    line->details->setFont(Fonts::weighted(font(), QFont::Normal, 0.85));
+    colour(line->details, tone.muted);
+    texts->addWidget(line->details);
     layout->addLayout(texts, 1);
-
-    if (DesktopLists::offersMove(model_.scope(), w, current, targets)) {
-        auto* move = symbolButton(LineSymbol::Shape::moveOut, 18, q(text_.moveTo()), line);
-        move->setObjectName("move");
-        move->setToolTip(q(text_.moveWindow()));
-        move->setPopupMode(QToolButton::InstantPopup);
-        move->setStyleSheet("QToolButton { border: none; background: transparent; } "
-                            "QToolButton::menu-indicator { image: none; width: 0; }");
-        auto* menu = new QMenu(move);
-        menu->setObjectName("moveMenu");
-        for (const DeskScreen& t : targets) {
-            QAction* action = menu->addAction(PlainText::entry(q(OverviewText::oneLine(t.label))));
-            action->setObjectName(q("moveTo-" + t.id));
-            const DeskWindow copy = w;
-            const std::string id = t.id;
-            connect(action, &QAction::triggered, this, [this, copy, id] { model_.move(copy, id); });
-        }
-        move->setMenu(menu);
-        // The button's style sheet stops its palette from reaching the symbol, so the symbol takes it.
-        for (LineSymbol* symbol : move->findChildren<LineSymbol*>())
-            colour(symbol, tone.ai);
-        layout->addWidget(move);
-    }
+    offerMove(*line);
     return line;
 }
 
-QWidget* Overview::icon(const DeskWindow& w, int size) const {
+void Overview::updateRow(WindowRow& r, const DeskWindow& w) {
+    if (r.shown == w && r.iconed == hasIcon(w)) {
+        offerMove(r);
+        return;
+    }
+    r.shown = w;
+    const QString name = q(text_.rowName(w));
+    const QString details = q(text_.rowDetails(w));
+    r.name->setText(name);
+    r.name->setToolTip(PlainText::toolTip(name));
+    r.name->setAccessibleName(name);
+    r.details->setText(details);
+    r.details->setAccessibleName(details);
+    r.setAccessibleName(name + ", " + details);
+    if (r.iconed != hasIcon(w)) {
+        r.iconed = hasIcon(w);
+        QWidget* picture = icon(w, rowIcon, &r);
+        delete static_cast<QHBoxLayout*>(r.layout())->replaceWidget(r.icon, picture);
+        delete r.icon;
+        r.icon = picture;
+        picture->show();
+    }
+    offerMove(r);
+}
+
+void Overview::offerMove(WindowRow& r) {
+    const bool offer =
+        DesktopLists::offersMove(model_.scope(), r.shown, r.current, targets(model_.screens(), r.current));
+    if (!offer) {
+        delete r.move;
+        r.move = nullptr;
+        return;
+    }
+    const QString name = q(text_.moveName(r.shown));
+    if (r.move) {
+        if (r.move->accessibleName() != name)
+            r.move->setAccessibleName(name);
+        return;
+    }
+    // No style sheet and no menu of its own: a thousand rows share the plain style, and the menu is made
+    // when it opens.
+    r.move = plainSymbolButton(LineSymbol::Shape::moveOut, 18, name, &r);
+    r.move->setObjectName("move");
+    r.move->setToolTip(q(text_.moveWindow()));
+    colour(r.move, OverviewColours::of(*this).ai);
+    connect(r.move, &QToolButton::clicked, this, [this, row = &r] { openMove(row); });
+    r.layout()->addWidget(r.move);
+    if (r.isVisible())
+        r.move->show();
+}
+
+void Overview::openMove(WindowRow* row) {
+    auto* menu = new QMenu(row->move);
+    menu->setObjectName("moveMenu");
+    const QString name = q(text_.moveName(row->shown));
+    menu->setWindowTitle(name);
+    menu->setAccessibleName(name);
+    const QPointer<WindowRow> target(row);
+    for (const DeskScreen& t : targets(model_.screens(), row->current)) {
+        QAction* action = menu->addAction(PlainText::entry(q(OverviewText::oneLine(t.label))));
+        action->setObjectName(q("moveTo-" + t.id));
+        const std::string id = t.id;
+        // The window as the row shows it when chosen, not when the menu opened.
+        connect(action, &QAction::triggered, this, [this, target, id] {
+            if (target)
+                model_.move(target->shown, id);
+        });
+    }
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(row->move->mapToGlobal(QPoint(0, row->move->height())));
+}
+
+bool Overview::hasIcon(const DeskWindow& w) const {
+    const auto found = model_.icons.find(w.pid);
+    return found != model_.icons.end() && !found->second.isNull();
+}
+
+QWidget* Overview::icon(const DeskWindow& w, int size, QWidget* parent) {
     const auto found = model_.icons.find(w.pid);
     if (found != model_.icons.end() && !found->second.isNull()) {
-        auto* picture = new QLabel;
+        auto* picture = new QLabel(parent);
         picture->setObjectName("icon");
         picture->setFixedSize(size, size);
-        // Stretched to the square at the screen's pixel density, as the map stretches it too.
-        const qreal ratio = qApp->devicePixelRatio();
-        const int pixels = static_cast<int>(std::ceil(size * ratio));
-        QPixmap pixmap = QPixmap::fromImage(
-            found->second.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(ratio);
+        // Stretched to the square at the screen's pixel density, as the map stretches it too; once per app.
+        auto& [key, pixmap] = scaled_[w.pid];
+        if (key != found->second.cacheKey() || pixmap.isNull()) {
+            const qreal ratio = qApp->devicePixelRatio();
+            const int pixels = static_cast<int>(std::ceil(size * ratio));
+            pixmap = QPixmap::fromImage(
+                found->second.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            pixmap.setDevicePixelRatio(ratio);
+            key = found->second.cacheKey();
+        }
         picture->setPixmap(pixmap);
         return picture;
     }
-    auto* box = new QWidget;
+    auto* box = new QWidget(parent);
     box->setObjectName("macwindow");
     box->setFixedSize(size, size);
     auto* layout = new QHBoxLayout(box);
@@ -574,10 +767,18 @@ void Overview::paintIcon(QPainter& painter, const DeskWindow& w, const QRectF& b
                          const OverviewColours& tone) const {
     const auto found = model_.icons.find(w.pid);
     if (found != model_.icons.end() && !found->second.isNull()) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(box, found->second);
-        painter.restore();
+        // Scaled once per app and size: smooth scaling for each of a thousand tiles takes the whole frame.
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QSize pixels(static_cast<int>(std::ceil(box.width() * ratio)),
+                           static_cast<int>(std::ceil(box.height() * ratio)));
+        auto& [key, size, picture] = mapIcons_[w.pid];
+        if (key != found->second.cacheKey() || size != pixels) {
+            picture = found->second.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            picture.setDevicePixelRatio(ratio);
+            key = found->second.cacheKey();
+            size = pixels;
+        }
+        painter.drawImage(box.topLeft(), picture);
         return;
     }
     // The window symbol at 0.7 of the edge, centred.
@@ -607,13 +808,17 @@ void Overview::setShowExtra(bool show) {
     if (!popup_) {
         popup_ = new QFrame(this, Qt::Popup);
         popup_->setObjectName("otherPopup");
+        popup_->setAccessibleName(q(text_.otherHeading()));
         popup_->setFixedSize(370, 400);
         popup_->setFrameShape(QFrame::StyledPanel);
+        // The popup itself takes the keyboard: its rows have nothing to press.
+        popup_->setFocusPolicy(Qt::StrongFocus);
     }
     fillExtras();
     const QRect button(other_->mapToGlobal(QPoint()), other_->size());
     popup_->move(PopupPlace::aboveOnScreen(button, popup_->size(), 4));
     popup_->show();
+    popup_->setFocus(Qt::PopupFocusReason);
 }
 
 void Overview::fillExtras() {
@@ -635,14 +840,17 @@ void Overview::fillExtras() {
     explanation->setWordWrap(true);
     stack->addWidget(explanation);
     auto* scroll = new QScrollArea(popup_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
+    list->setObjectName("rowList");
     auto* lines = new QVBoxLayout(list);
     lines->setContentsMargins(0, 0, 0, 0);
-    for (const DeskWindow& w : lists().matchingExtras())
-        lines->addWidget(row(w, std::nullopt));
+    for (const DeskWindow& w : model_.windows())
+        if (std::find(extras_.begin(), extras_.end(), w.id) != extras_.end() && shownBySearch(w.id))
+            lines->addWidget(row(w, std::nullopt, list));
     lines->addStretch();
     scroll->setWidget(list);
     stack->addWidget(scroll, 1);
@@ -650,6 +858,40 @@ void Overview::fillExtras() {
 
 QWidget* Overview::extraPopup() const {
     return showExtra() ? popup_.data() : nullptr;
+}
+
+bool Overview::focusNextPrevChild(bool next) {
+    // Reading order: the header, the columns left to right, the footer. Rows made after the footer would
+    // otherwise come after it.
+    std::vector<QWidget*> chain;
+    auto add = [&](QWidget* w) {
+        if (w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+    };
+    add(field_);
+    add(clear_);
+    add(refresh_);
+    for (const OverviewColumn& c : columnList_) {
+        add(c.choose);
+        for (WindowRow* r : c.rows)
+            if (r->matches)
+                add(r->move);
+    }
+    add(other_);
+    add(grant_);
+    const auto at = std::find(chain.begin(), chain.end(), QApplication::focusWidget());
+    if (at == chain.end())
+        return QWidget::focusNextPrevChild(next);
+    const std::size_t n = chain.size();
+    QWidget* to = chain[(static_cast<std::size_t>(at - chain.begin()) + (next ? 1 : n - 1)) % n];
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (OverviewColumn& c : columnList_)
+        if (c.frame->isAncestorOf(to)) {
+            columnsArea_->ensureWidgetVisible(c.frame, 0, 0);
+            if (c.list->isAncestorOf(to))
+                c.scroll->ensureWidgetVisible(to);
+        }
+    return true;
 }
 
 } // namespace lumaro

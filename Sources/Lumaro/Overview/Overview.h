@@ -6,14 +6,20 @@
 #include "Overview/DesktopLists.h"
 #include "Overview/DesktopModel.h"
 #include "Overview/OverviewColours.h"
+#include "Overview/OverviewColumn.h"
 #include "Overview/OverviewText.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QFrame;
@@ -24,13 +30,17 @@ class QPainter;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace lumaro {
 
 class DisplayMap;
 class LineSymbol;
+class OverviewCard;
+class WindowRow;
 
-/// Redraws on every published change of the model and every keystroke in the search field.
+/// Follows every published change of the model and every keystroke in the search field: rows whose window
+/// did not change are left as they are, and the search only shows and hides rows.
 class Overview : public QWidget {
     Q_OBJECT
 public:
@@ -61,15 +71,11 @@ public:
 
     /// The display map.
     DisplayMap* map() const { return map_; }
-    /// One display column for a screen and its 1-based number.
-    QWidget* column(const DeskScreen& screen, int number);
-    /// One window row; `current` is the display whose column lists it, nothing in the other entries.
-    QWidget* row(const DeskWindow& window, const std::optional<std::string>& current);
+    /// The window passes the search, as its row shows it; computed once per keystroke and scan.
+    bool shownBySearch(const std::string& window) const;
     /// The edge of a window row's icon, the largest icon the overview draws.
     static constexpr int rowIcon = 30;
-    /// The application icon of a window at an edge length.
-    QWidget* icon(const DeskWindow& window, int size) const;
-    /// Paints the same icon into `box`, for the map.
+    /// Paints the application icon of a window into `box`, for the map.
     void paintIcon(QPainter& painter, const DeskWindow& window, const QRectF& box,
                    const OverviewColours& tone) const;
 
@@ -85,29 +91,63 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// What the columns were last built from.
-    struct Drawn {
+    /// What the column headers were last drawn from.
+    struct Heads {
         std::vector<DeskScreen> screens;
-        std::vector<DeskWindow> windows;
-        std::optional<std::string> selected;
+        std::optional<std::string> valid;
         bool busy = false;
-        WindowAccess scope;
-        std::string search;
+        friend bool operator==(const Heads&, const Heads&) = default;
+    };
+    /// What the rows were last drawn from.
+    struct Synced {
+        std::vector<DeskWindow> windows;
+        WindowAccess scope = WindowAccess::none;
         /// The processes whose icon the rows draw: an icon only ever arrives or goes, never changes.
         std::vector<std::int32_t> iconed;
-        friend bool operator==(const Drawn&, const Drawn&) = default;
+        friend bool operator==(const Synced&, const Synced&) = default;
     };
 
     void build();
+    void buildHeader(QVBoxLayout* root);
+    void buildContent(QVBoxLayout* root);
+    void buildFooter(QVBoxLayout* root);
     void redraw();
+    void searched();
     void rebuildColumns();
+    OverviewColumn column(const DeskScreen& screen, int number, QWidget* parent);
+    void columnHead(OverviewColumn& column, QVBoxLayout* stack);
+    void columnList(OverviewColumn& column, QVBoxLayout* stack);
+    void drawHead(OverviewColumn& column);
+    void syncRows();
+    void syncRows(OverviewColumn& column, const std::vector<const DeskWindow*>& windows);
+    WindowRow* row(const DeskWindow& window, const std::optional<std::string>& current, QWidget* parent);
+    void updateRow(WindowRow& row, const DeskWindow& window);
+    void offerMove(WindowRow& row);
+    void openMove(WindowRow* row);
+    QWidget* icon(const DeskWindow& window, int size, QWidget* parent);
+    bool hasIcon(const DeskWindow& window) const;
+    void match();
+    void filterRows();
+    void drawCounts();
+    void followPointer();
     void fillExtras();
     void restyle();
+    bool focusNextPrevChild(bool next) override;
 
     DesktopModel& model_;
     const OverviewText text_;
     std::optional<std::string> highlighted_;
-    std::optional<Drawn> drawn_;
+    std::optional<Heads> heads_;
+    std::optional<Synced> synced_;
+    /// The other entries' windows.
+    std::vector<std::string> extras_;
+    std::vector<OverviewColumn> columnList_;
+    /// Every listed window's match of the current search.
+    std::unordered_map<std::string, bool> matched_;
+    /// The rows' icons, scaled once per process.
+    mutable std::map<std::int32_t, std::pair<qint64, QPixmap>> scaled_;
+    /// The map's icons, scaled once per process and size.
+    mutable std::map<std::int32_t, std::tuple<qint64, QSize, QImage>> mapIcons_;
 
     QLabel* subtitle_ = nullptr;
     QLineEdit* field_ = nullptr;
@@ -117,15 +157,14 @@ private:
     DisplayMap* map_ = nullptr;
     QScrollArea* columnsArea_ = nullptr;
     QPointer<QWidget> columns_;
-    std::vector<QWidget*> columnList_;
     LineSymbol* statusSymbol_ = nullptr;
     LineSymbol* statusCheck_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* other_ = nullptr;
     QLabel* access_ = nullptr;
     QPushButton* grant_ = nullptr;
-    QFrame* search_ = nullptr;
-    QFrame* accessLine_ = nullptr;
+    OverviewCard* search_ = nullptr;
+    OverviewCard* accessLine_ = nullptr;
     QPointer<QFrame> popup_;
     bool restyling_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <qcoro/qcorosignal.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,7 +210,7 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
     }
     model.setLoading(true);
     if (!inventory_) {
-        apply(Snapshot{});
+        apply(Snapshot{}, {});
         done();
         return;
     }
@@ -226,30 +227,51 @@ void Workspace::scanFor(Cancellation token, std::function<void()> done) {
             done();
             return;
         }
-        self->apply(snapshot);
-        done();
+        const std::vector<std::int32_t> missing = self->missingIcons(snapshot);
+        if (missing.empty()) {
+            self->apply(snapshot, {});
+            done();
+            return;
+        }
+        // The rows' edge on this screen's pixels; the map's smaller tiles scale the same image down. Read on
+        // the worker: an app's icon can be large, and a thousand windows have many apps.
+        const int edge = static_cast<int>(std::ceil(Overview::rowIcon * qApp->devicePixelRatio()));
+        self->inventory_->icons(
+            missing, edge,
+            [self, alive, open, token, done, snapshot](std::map<std::int32_t, IconImage> icons) {
+                if (alive.ended() || !self)
+                    return;
+                if (token.cancelled() || open.cancelled()) {
+                    self->model.setLoading(false);
+                    done();
+                    return;
+                }
+                self->apply(snapshot, icons);
+                done();
+            });
     });
 }
 
-void Workspace::apply(const Snapshot& snapshot) {
-    // Icons of the processes that own listed windows: kept from the last scan, else asked for in one go;
-    // a process without an icon stays out and is asked again next time.
-    std::map<std::int32_t, QImage> icons;
+std::vector<std::int32_t> Workspace::missingIcons(const Snapshot& snapshot) const {
+    // Icons are kept from the last scan; a process without one is asked again next time.
     std::vector<std::int32_t> missing;
+    for (const DeskWindow& w : snapshot.windows)
+        if (!model.icons.contains(w.pid) && std::find(missing.begin(), missing.end(), w.pid) == missing.end())
+            missing.push_back(w.pid);
+    return missing;
+}
+
+void Workspace::apply(const Snapshot& snapshot, const std::map<std::int32_t, IconImage>& fetched) {
+    // Icons of the processes that own listed windows: the kept ones and those just read.
+    std::map<std::int32_t, QImage> icons;
     for (const DeskWindow& w : snapshot.windows) {
-        if (icons.contains(w.pid) || std::find(missing.begin(), missing.end(), w.pid) != missing.end())
+        if (icons.contains(w.pid))
             continue;
         if (const auto found = model.icons.find(w.pid); found != model.icons.end())
             icons.emplace(w.pid, found->second);
-        else
-            missing.push_back(w.pid);
-    }
-    if (desktop_ && !missing.empty()) {
-        // The rows' edge on this screen's pixels; the map's smaller tiles scale the same image down.
-        const int edge = static_cast<int>(std::ceil(Overview::rowIcon * qApp->devicePixelRatio()));
-        for (const auto& [pid, icon] : desktop_->apps.icons(missing, edge))
-            if (QImage picture = image(icon); !picture.isNull())
-                icons.emplace(pid, std::move(picture));
+        else if (const auto read = fetched.find(w.pid); read != fetched.end())
+            if (QImage picture = image(read->second); !picture.isNull())
+                icons.emplace(w.pid, std::move(picture));
     }
     model.icons = std::move(icons);
     model.setScope(snapshot.access);
@@ -307,6 +329,9 @@ void Workspace::windowWillClose() {
     // A move needs a fresh scan after this.
     if (inventory_)
         inventory_->clear();
+    // The rows and the scan's records of a large desktop would leave their pages with the allocator; given
+    // back once the window is gone.
+    loop_.after(1.0, [] { malloc_trim(0); });
 }
 
 } // namespace lumaro

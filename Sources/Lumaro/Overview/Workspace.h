@@ -16,10 +16,13 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumaro {
 
@@ -62,7 +65,9 @@ private:
     void tick(Cancellation poll);
     /// One scan for a task; `done` runs on the main thread when it ends, also when it was skipped.
     void scanFor(Cancellation task, std::function<void()> done);
-    void apply(const Snapshot& snapshot);
+    /// The processes of the snapshot's windows whose icon the model does not hold.
+    std::vector<std::int32_t> missingIcons(const Snapshot& snapshot) const;
+    void apply(const Snapshot& snapshot, const std::map<std::int32_t, IconImage>& fetched);
     void refresh();
     void move(const DeskWindow& window, const std::string& display);
     void windowWillClose();

@@ -10,6 +10,14 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 QString ElidedLabel::shownText() const {
     // Line breaks would start a second line; a title never has them, a URL neither.
     QString line = text_;

@@ -14,6 +14,7 @@ public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     /// Where the ellipsis goes; at the end unless set.
     void setElideMode(Qt::TextElideMode mode) { mode_ = mode, update(); }
     /// What is drawn at the current width.

@@ -1,6 +1,7 @@
 // Classifying the overview's windows and filtering them by the search text.
 #include "Overview/DesktopLists.h"
 
+#include "Overview/OverviewText.h"
 #include "Overview/TextSearch.h"
 
 #include <algorithm>
@@ -64,7 +65,8 @@ std::vector<DeskWindow> DesktopLists::filtered(const std::vector<DeskWindow>& wi
     const TextSearch search(search_);
     std::vector<DeskWindow> result;
     for (const DeskWindow& window : windows)
-        if (search.foundIn(window.app) || search.foundIn(window.title))
+        // The title as its row shows it, on one line.
+        if (search.foundIn(window.app) || search.foundIn(OverviewText::oneLine(window.title)))
             result.push_back(window);
     return result;
 }

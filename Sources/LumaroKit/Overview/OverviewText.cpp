@@ -103,6 +103,9 @@ std::string OverviewText::rowDetails(const DeskWindow& window) const {
 std::string OverviewText::moveTo() const {
     return pick("Move to", "Verschieben nach");
 }
+std::string OverviewText::moveName(const DeskWindow& window) const {
+    return german ? rowName(window) + " verschieben nach" : "Move " + rowName(window) + " to";
+}
 std::string OverviewText::moveWindow() const {
     return pick("Move window", "Fenster verschieben");
 }

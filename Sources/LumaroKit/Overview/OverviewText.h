@@ -49,6 +49,8 @@ struct OverviewText {
     /// A row's details: the app (or the size when the title is empty) and the state.
     std::string rowDetails(const DeskWindow& window) const;
     std::string moveTo() const;
+    /// The move button's and menu's name, which tells the rows apart: "Move <row name> to".
+    std::string moveName(const DeskWindow& window) const;
     std::string moveWindow() const;
 
     std::string state(DeskWindow::State state) const;
