@@ -1,11 +1,13 @@
 // Preview panels on a real X server: inside the AI display, focus stays where it was, clicks go through.
 #include "Preview/AgentPanel.h"
+#include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/QtDisplaySource.h"
 #include "Support/BehindWindow.h"
 #include "Support/XTool.h"
 
 #include <QApplication>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -76,4 +78,62 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     QTest::qWait(200);
     EXPECT_EQ(XTool::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
     EXPECT_TRUE(panel->isVisible());
+}
+
+namespace {
+
+/// What the panels ask the X server to show: each paint of a preview's content with the size it had, and
+/// each native window made.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+
+    std::vector<QSize> paints;
+    int windowsMade = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<AgentPreview*>(watched))
+            paints.push_back(static_cast<QWidget*>(watched)->size());
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            ++windowsMade;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndARenewalKeepsItsWindow) {
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    AgentWindows windows(displays);
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = "First";
+
+    PaintLog log;
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    AgentPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    const WId window = panel->winId();
+
+    request.content = "Second";
+    log.paints.clear();
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    EXPECT_EQ(shownPanel(), panel);
+    EXPECT_EQ(panel->winId(), window);
 }

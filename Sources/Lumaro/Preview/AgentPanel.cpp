@@ -6,7 +6,6 @@
 
 #include <QPainterPath>
 #include <QRegion>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -20,20 +19,22 @@ constexpr double cornerRadius = 16;
 
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
     clickThrough(*this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     setFrame(frame);
 }
 
 AgentPanel::~AgentPanel() = default;
 
 void AgentPanel::setContent(const AgentRequest& request, bool german) {
+    // The new content takes the panel's size before it replaces the old, and both happen in one
+    // turn: the panel paints once, with the new content only.
+    auto* next = new AgentPreview(request, german, this);
+    next->setAttribute(Qt::WA_TransparentForMouseEvents);
+    next->setGeometry(rect());
     // The old content goes as a whole; a web view stops loading with it.
     delete content_;
-    content_ = new AgentPreview(request, german, this);
-    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout()->addWidget(content_);
+    content_ = next;
+    if (isVisible())
+        next->show();
 }
 
 void AgentPanel::setFrame(const Rect& frame) {
@@ -63,6 +64,8 @@ bool AgentPanel::ignoresMouse() const {
 
 void AgentPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (content_)
+        content_->setGeometry(rect());
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
