@@ -1,11 +1,15 @@
 // The design samples offscreen: every file with its pixel size and content, German by default, English with
 // SAMPLE_EN, dark only where the samples allow it with SAMPLE_DARK, and a folder that cannot be made.
 #include "Samples/DesignSamples.h"
+#include "Samples/SampleRenderer.h"
+#include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
 
 #include "Support/TestSupport.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,33 @@ TEST_F(DesignSamplesTest, SampleDarkDarkensTheAccessSetupAndMenuSamplesOnly) {
               lightness(QImage(QString::fromStdString((english / "overview-default-macos.png").string()))));
     EXPECT_LT(lightness(QImage(QString::fromStdString((english / "agent-narrow-macos.png").string()))) + 60,
               lightness(QImage(QString::fromStdString((english / "agent-macos.png").string()))));
+}
+
+TEST_F(DesignSamplesTest, AgentPreviewsHaveRoundedCorners) {
+    struct Row {
+        const char* name;
+        std::filesystem::path folder;
+        QColor page;
+    };
+    const QColor accent = Colours::token(TokensColors::accent);
+    const Row rows[] = {
+        {"agent-macos.png", german, SampleRenderer::light().color(QPalette::Window)},
+        {"agent-macos.png", english, SampleRenderer::light().color(QPalette::Window)},
+        {"agent-narrow-macos.png", german, SampleRenderer::dark().color(QPalette::Window)},
+        {"agent-narrow-macos.png", dark, SampleRenderer::dark().color(QPalette::Window)},
+    };
+    for (const Row& row : rows) {
+        const QImage image(QString::fromStdString((row.folder / row.name).string()));
+        ASSERT_FALSE(image.isNull()) << row.name;
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        // At scale 2 the radius of 16 points is 32 pixels: the corners show the page, the header inside
+        // them its accent.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+            EXPECT_EQ(image.pixelColor(corner), row.page)
+                << row.name << " at " << corner.x() << "," << corner.y();
+        EXPECT_EQ(image.pixelColor(32, 32), accent) << row.name;
+        EXPECT_EQ(image.pixelColor(right - 32, 32), accent) << row.name;
+    }
 }
 
 TEST(DesignSamples, AFolderThatIsAFileFailsBeforeWritingAnything) {

@@ -1,21 +1,13 @@
-// The click-through preview panel: window flags and attributes that keep focus and clicks elsewhere.
+// The click-through preview panel: window flags and attributes that keep focus
+// and clicks elsewhere.
 #include "Preview/AgentPanel.h"
 
 #include "Preview/AgentPreview.h"
 #include "Qt/ClickThrough.h"
 
-#include <QPainterPath>
-#include <QRegion>
-
 #include <cmath>
 
 namespace lumaro {
-
-namespace {
-
-constexpr double cornerRadius = 16;
-
-} // namespace
 
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
     clickThrough(*this);
@@ -25,8 +17,8 @@ AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displ
 AgentPanel::~AgentPanel() = default;
 
 void AgentPanel::setContent(const AgentRequest& request, bool german) {
-    // The new content takes the panel's size before it replaces the old, and both happen in one
-    // turn: the panel paints once, with the new content only.
+    // The new content takes the panel's size before it replaces the old, and both happen in one turn: the
+    // panel paints once, with the new content only.
     auto* next = new AgentPreview(request, german, this);
     next->setAttribute(Qt::WA_TransparentForMouseEvents);
     next->setGeometry(rect());
@@ -66,9 +58,7 @@ void AgentPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (content_)
         content_->setGeometry(rect());
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    setMask(AgentPreview::outline(size()));
 }
 
 std::unique_ptr<PreviewPanel> AgentPanel::Factory::make(const Rect& frame) {

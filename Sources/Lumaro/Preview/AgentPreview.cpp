@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace lumaro {
@@ -56,6 +57,20 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 QString AgentPreview::agentName(AgentRequest::Agent agent) {
     return agent == AgentRequest::Agent::codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
+}
+
+QRegion AgentPreview::outline(QSize size) {
+    constexpr double radius = 16;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void AgentPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // On the panel this clips the content the way the panel's shape clips the window; drawn elsewhere (the
+    // samples) it is the only clip.
+    setMask(outline(size()));
 }
 
 AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)

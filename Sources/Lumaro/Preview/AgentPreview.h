@@ -3,6 +3,7 @@
 
 #include "AgentRequest.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace lumaro {
@@ -19,6 +20,11 @@ public:
 
     /// The agent's name as the header shows it, the same in both languages.
     static QString agentName(AgentRequest::Agent agent);
+    /// The rounded outline a preview of `size` is clipped to, in its own coordinates.
+    static QRegion outline(QSize size);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* header();
