@@ -3,14 +3,21 @@
 #include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/QtDisplaySource.h"
+#include "Qt/WebEngineSetup.h"
 #include "Support/BehindWindow.h"
+#include "Support/LocalHttpServer.h"
 #include "Support/XTool.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -136,4 +143,75 @@ TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndARenewalKeepsItsWindow) {
     EXPECT_EQ(log.windowsMade, 1);
     EXPECT_EQ(shownPanel(), panel);
     EXPECT_EQ(panel->winId(), window);
+}
+
+namespace {
+
+/// The colour of one pixel of the screen as the X server shows it.
+QColor onScreen(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    const QPoint local = point - screen->geometry().topLeft();
+    return screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNeverVanishes) {
+    // As the app does before its first web view.
+    WebEngineSetup::beforeFirstView();
+    lumaro::test::LocalHttpServer server;
+    const QColor page(0x30, 0x50, 0xc0);
+    server.page("/", "<html><body style='background:#3050c0'>Page</body></html>");
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    struct Row {
+        const char* name;
+        bool afterText;
+    };
+    for (const Row row :
+         {Row{"the first web preview of the run", false}, Row{"a text preview renewed", true}}) {
+        AgentWindows windows(displays);
+        AgentRequest request;
+        request.session = Uuid::random();
+        request.operation = AgentRequest::Operation::text;
+        request.title = "Preview";
+        request.content = "Text";
+        if (row.afterText) {
+            ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+            QTest::qWait(300);
+        }
+        request.operation = AgentRequest::Operation::web;
+        request.content = server.origin().toStdString() + "/";
+        ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true) << row.name;
+        AgentPanel* panel = shownPanel();
+        ASSERT_TRUE(panel) << row.name;
+        const QColor around = panel->content()->palette().color(QPalette::Window);
+        const QColor accent =
+            panel->content()->findChild<QWidget*>("header")->palette().color(QPalette::Window);
+        const QPoint header = panel->geometry().topLeft() + QPoint(panel->width() / 2, 4);
+        const QPoint middle = panel->geometry().center();
+        std::vector<QColor> headers, middles;
+        QElapsedTimer clock;
+        clock.start();
+        while ((middles.empty() || middles.back() != page) && clock.elapsed() < 10000) {
+            headers.push_back(onScreen(header));
+            middles.push_back(onScreen(middle));
+            QTest::qWait(5);
+        }
+        ASSERT_EQ(middles.back(), page) << row.name;
+        // Before the first drawing of a new window reaches the screen, the desktop shows; from then on the
+        // panel stays, and its page area shows the panel's colour (or the text that was there) until the
+        // page.
+        const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
+        ASSERT_LT(drawn, std::ssize(headers)) << row.name;
+        std::set<QRgb> allowed = {around.rgb(), page.rgb()};
+        if (row.afterText)
+            allowed.insert(panel->palette().color(QPalette::Base).rgb());
+        for (auto i = drawn; i < std::ssize(headers); ++i) {
+            EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
+            EXPECT_TRUE(allowed.count(middles[i].rgb()))
+                << row.name << ": " << middles[i].name().toStdString();
+        }
+    }
 }

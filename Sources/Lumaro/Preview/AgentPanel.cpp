@@ -5,6 +5,8 @@
 #include "Preview/AgentPreview.h"
 #include "Qt/ClickThrough.h"
 
+#include <QWindow>
+
 #include <cmath>
 
 namespace lumaro {
@@ -52,6 +54,12 @@ bool AgentPanel::visible() const {
 bool AgentPanel::ignoresMouse() const {
     return testAttribute(Qt::WA_TransparentForMouseEvents) &&
            windowFlags().testFlag(Qt::WindowTransparentForInput);
+}
+
+bool AgentPanel::canShow(const AgentRequest& request) const {
+    // A window made for drawing without GL is made again by the toolkit when a web view joins it.
+    return request.operation != AgentRequest::Operation::web || !windowHandle() ||
+           windowHandle()->surfaceType() != QSurface::RasterSurface;
 }
 
 void AgentPanel::resizeEvent(QResizeEvent* event) {

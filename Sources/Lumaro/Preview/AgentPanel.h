@@ -24,6 +24,7 @@ public:
     void orderFront() override;
     bool visible() const override;
     bool ignoresMouse() const override;
+    bool canShow(const AgentRequest& request) const override;
 
     /// The current content (an AgentPreview), if any.
     QWidget* content() const { return content_; }

@@ -70,6 +70,8 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // Until the page draws itself the view shows the colour of the panel around it, not a blank box.
+    policy_->setBackgroundColor(palette().color(QPalette::Window));
     setPage(policy_);
     setContextMenuPolicy(Qt::NoContextMenu);
 
