@@ -119,3 +119,28 @@ TEST_F(AgentPanelTest, TheRegistryShowsRealPanelsOnTheAiDisplay) {
     windows.reset();
     EXPECT_TRUE(panelsOnScreen().empty());
 }
+
+TEST_F(AgentPanelTest, AClosedPanelIsKeptHiddenWithoutContentForAWhileThenGoes) {
+    AgentPanel::Factory factory(displays);
+    std::unique_ptr<PreviewPanel> panel = factory.make({100, 100, 520, 588});
+    auto* made = static_cast<AgentPanel*>(panel.get());
+    panel->setContent(textRequest("T"), false);
+    panel->orderFront();
+    const QPointer<QWidget> content = made->content();
+    factory.park(std::move(panel));
+    EXPECT_TRUE(content.isNull());
+    EXPECT_TRUE(panelsOnScreen().empty());
+
+    // The next preview gets it back, at its own frame.
+    panel = factory.make({2000, 0, 600, 400});
+    EXPECT_EQ(panel.get(), made);
+    EXPECT_EQ(panel->frame(), (Rect{2000, 0, 600, 400}));
+    EXPECT_FALSE(panel->visible());
+
+    const QPointer<QWidget> kept = made;
+    factory.park(std::move(panel));
+    EXPECT_FALSE(kept.isNull());
+    QTest::qWait(std::chrono::milliseconds(AgentPanel::Factory::hold).count() + 500);
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_NE(factory.make({100, 100, 520, 588}).get(), nullptr);
+}

@@ -113,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndARenewalKeepsItsWindow) {
+TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndKeepsItsWindowWhenRenewedOrShownAgainSoon) {
     const QtDisplaySource displays;
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
@@ -143,6 +143,21 @@ TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndARenewalKeepsItsWindow) {
     EXPECT_EQ(log.windowsMade, 1);
     EXPECT_EQ(shownPanel(), panel);
     EXPECT_EQ(panel->winId(), window);
+
+    // Closed and shown again soon after: the same window, painted once.
+    AgentRequest close = request;
+    close.operation = AgentRequest::Operation::close;
+    ASSERT_EQ(windows.handle(close, screens[1].uuid, false, false, false)["ok"], true);
+    QTest::qWait(100);
+    EXPECT_FALSE(shownPanel());
+    request.session = Uuid::random();
+    log.paints.clear();
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    EXPECT_EQ(shownPanel(), panel);
 }
 
 namespace {

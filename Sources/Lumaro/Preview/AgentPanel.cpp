@@ -69,8 +69,33 @@ void AgentPanel::resizeEvent(QResizeEvent* event) {
     setMask(AgentPreview::outline(size()));
 }
 
+AgentPanel::Factory::Factory(const DisplaySource& displays) : displays_(displays) {
+    release_.setSingleShot(true);
+    release_.setInterval(hold);
+    QObject::connect(&release_, &QTimer::timeout, &release_, [this] { parked_.reset(); });
+}
+
+AgentPanel::Factory::~Factory() = default;
+
 std::unique_ptr<PreviewPanel> AgentPanel::Factory::make(const Rect& frame) {
+    release_.stop();
+    if (std::unique_ptr<AgentPanel> panel = std::move(parked_)) {
+        panel->setFrame(frame);
+        return panel;
+    }
     return std::make_unique<AgentPanel>(displays_, frame);
+}
+
+void AgentPanel::Factory::park(std::unique_ptr<PreviewPanel> panel) {
+    auto* mine = dynamic_cast<AgentPanel*>(panel.get());
+    if (!mine)
+        return;
+    mine->hide();
+    // A web view stops loading with its content.
+    delete mine->content_;
+    panel.release();
+    parked_.reset(mine);
+    release_.start();
 }
 
 } // namespace lumaro

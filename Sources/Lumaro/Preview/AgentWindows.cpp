@@ -160,6 +160,7 @@ void AgentWindows::remove(const Uuid& session) {
         std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.session == session; });
     if (it == entries_.end())
         return;
+    panels_->park(std::move(it->panel));
     entries_.erase(it);
     leaving_.reset();
     if (entries_.empty()) {
@@ -174,6 +175,8 @@ void AgentWindows::remove(const Uuid& session) {
 void AgentWindows::reset() {
     if (entries_.empty())
         return;
+    for (Entry& e : entries_)
+        panels_->park(std::move(e.panel));
     entries_.clear();
     leaving_.reset();
     current_.reset();
