@@ -6,6 +6,8 @@
 #include <QOpenGLContext>
 #include <QString>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -18,7 +20,8 @@ namespace lumaro {
 
 namespace {
 
-QtMessageHandler shown = nullptr;
+/// The handler ours passes messages on to; read on every thread that logs.
+std::atomic<QtMessageHandler> shown = nullptr;
 
 /// The toolkit's notes on how the web engine starts, which say nothing to our users: the shared context is
 /// made late on purpose, the sandbox is off only for root, and without GL Chromium draws in software.
@@ -30,8 +33,13 @@ bool startNote(const QString& message) {
 }
 
 void unlessStartNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!startNote(message))
-        shown(type, context, message);
+    if (startNote(message))
+        return;
+    // A message logged while ours was being installed.
+    if (const QtMessageHandler next = shown.load())
+        next(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 /// The web engine's setup report and its pages' console stay out of the terminal. Rules the user gives in
@@ -53,9 +61,12 @@ void WebEngineSetup::beforeApplication() {
 }
 
 void WebEngineSetup::beforeFirstView() {
-    if (QOpenGLContext::globalShareContext() || !QCoreApplication::instance())
+    if (!QCoreApplication::instance())
         return;
+    // Also where the engine made its own context at start (linked in rather than loaded).
     quietEngine();
+    if (QOpenGLContext::globalShareContext())
+        return;
     // Owned by the application, so it goes with it, after every view.
     auto* context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
