@@ -2,6 +2,7 @@
 #include "Preview/AgentPanel.h"
 #include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
+#include "Preview/LocalSite.h"
 #include "Qt/QtDisplaySource.h"
 #include "Support/ScreenFixture.h"
 #include "Widgets/ElidedLabel.h"
@@ -118,4 +119,55 @@ TEST_F(AgentPanelTest, TheRegistryShowsRealPanelsOnTheAiDisplay) {
 
     windows.reset();
     EXPECT_TRUE(panelsOnScreen().empty());
+}
+
+TEST_F(AgentPanelTest, AClosedPanelIsKeptHiddenWithoutContentForAWhileThenGoes) {
+    AgentPanel::Factory factory(displays);
+    std::unique_ptr<PreviewPanel> panel = factory.make({100, 100, 520, 588});
+    auto* made = static_cast<AgentPanel*>(panel.get());
+    panel->setContent(textRequest("T"), false);
+    panel->orderFront();
+    const QPointer<QWidget> content = made->content();
+    factory.park(std::move(panel));
+    EXPECT_TRUE(content.isNull());
+    EXPECT_TRUE(panelsOnScreen().empty());
+
+    // The next preview gets it back, at its own frame.
+    panel = factory.make({2000, 0, 600, 400});
+    EXPECT_EQ(panel.get(), made);
+    EXPECT_EQ(panel->frame(), (Rect{2000, 0, 600, 400}));
+    EXPECT_FALSE(panel->visible());
+
+    const QPointer<QWidget> kept = made;
+    factory.park(std::move(panel));
+    EXPECT_FALSE(kept.isNull());
+    QTest::qWait(std::chrono::milliseconds(AgentPanel::Factory::hold).count() + 500);
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_NE(factory.make({100, 100, 520, 588}).get(), nullptr);
+}
+
+TEST_F(AgentPanelTest, ARenewedPageIsShownInTheViewOfTheLastOne) {
+    AgentPanel panel(displays, {100, 100, 520, 588});
+    const auto web = [](const std::string& address) {
+        AgentRequest r = textRequest("Page");
+        r.operation = AgentRequest::Operation::web;
+        r.content = address;
+        return r;
+    };
+    const auto site = [&] { return panel.content()->findChild<LocalSite*>("site"); };
+    panel.setContent(web("http://localhost:5173/"), false);
+    const QPointer<LocalSite> first = site();
+    ASSERT_TRUE(first);
+
+    panel.setContent(web("http://localhost:5174/other"), false);
+    EXPECT_EQ(site(), first.data());
+    EXPECT_EQ(first->address(), QUrl("http://localhost:5174/other"));
+    EXPECT_EQ(panel.findChildren<LocalSite*>().size(), 1);
+
+    // A text in between: the view goes with the page, and the next page gets a view of its own.
+    panel.setContent(textRequest("Text"), false);
+    EXPECT_TRUE(first.isNull());
+    panel.setContent(web("http://localhost:5173/"), false);
+    ASSERT_TRUE(site());
+    EXPECT_EQ(site()->address(), QUrl("http://localhost:5173/"));
 }

@@ -1,14 +1,23 @@
 // Preview panels on a real X server: inside the AI display, focus stays where it was, clicks go through.
 #include "Preview/AgentPanel.h"
+#include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
 #include "Qt/QtDisplaySource.h"
+#include "Qt/WebEngineSetup.h"
 #include "Support/BehindWindow.h"
+#include "Support/LocalHttpServer.h"
 #include "Support/XTool.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -76,4 +85,148 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     QTest::qWait(200);
     EXPECT_EQ(XTool::rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
     EXPECT_TRUE(panel->isVisible());
+}
+
+namespace {
+
+/// What the panels ask the X server to show: each paint of a preview's content with the size it had, and
+/// each native window made.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+
+    std::vector<QSize> paints;
+    int windowsMade = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<AgentPreview*>(watched))
+            paints.push_back(static_cast<QWidget*>(watched)->size());
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            ++windowsMade;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndKeepsItsWindowWhenRenewedOrShownAgainSoon) {
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    AgentWindows windows(displays);
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = "First";
+
+    PaintLog log;
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    AgentPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    const WId window = panel->winId();
+
+    request.content = "Second";
+    log.paints.clear();
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    EXPECT_EQ(shownPanel(), panel);
+    EXPECT_EQ(panel->winId(), window);
+
+    // Closed and shown again soon after: the same window, painted once.
+    AgentRequest close = request;
+    close.operation = AgentRequest::Operation::close;
+    ASSERT_EQ(windows.handle(close, screens[1].uuid, false, false, false)["ok"], true);
+    QTest::qWait(100);
+    EXPECT_FALSE(shownPanel());
+    request.session = Uuid::random();
+    log.paints.clear();
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.windowsMade, 1);
+    EXPECT_EQ(shownPanel(), panel);
+}
+
+namespace {
+
+/// The colour of one pixel of the screen as the X server shows it.
+QColor onScreen(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    const QPoint local = point - screen->geometry().topLeft();
+    return screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNeverVanishes) {
+    // As the app does before its first web view.
+    WebEngineSetup::beforeFirstView();
+    lumaro::test::LocalHttpServer server;
+    const QColor page(0x30, 0x50, 0xc0);
+    server.page("/", "<html><body style='background:#3050c0'>Page</body></html>");
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    struct Row {
+        const char* name;
+        bool afterText;
+    };
+    for (const Row row :
+         {Row{"the first web preview of the run", false}, Row{"a text preview renewed", true}}) {
+        AgentWindows windows(displays);
+        AgentRequest request;
+        request.session = Uuid::random();
+        request.operation = AgentRequest::Operation::text;
+        request.title = "Preview";
+        request.content = "Text";
+        if (row.afterText) {
+            ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+            QTest::qWait(300);
+        }
+        request.operation = AgentRequest::Operation::web;
+        request.content = server.origin().toStdString() + "/";
+        ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true) << row.name;
+        AgentPanel* panel = shownPanel();
+        ASSERT_TRUE(panel) << row.name;
+        const QColor around = panel->content()->palette().color(QPalette::Window);
+        const QColor accent =
+            panel->content()->findChild<QWidget*>("header")->palette().color(QPalette::Window);
+        const QPoint header = panel->geometry().topLeft() + QPoint(panel->width() / 2, 4);
+        const QPoint middle = panel->geometry().center();
+        std::vector<QColor> headers, middles;
+        QElapsedTimer clock;
+        clock.start();
+        while ((middles.empty() || middles.back() != page) && clock.elapsed() < 10000) {
+            headers.push_back(onScreen(header));
+            middles.push_back(onScreen(middle));
+            QTest::qWait(5);
+        }
+        ASSERT_EQ(middles.back(), page) << row.name;
+        // Before the first drawing of a new window reaches the screen, the desktop shows; from then on the
+        // panel stays, and its page area shows the panel's colour (or the text that was there) until the
+        // page.
+        const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
+        ASSERT_LT(drawn, std::ssize(headers)) << row.name;
+        std::set<QRgb> allowed = {around.rgb(), page.rgb()};
+        if (row.afterText)
+            allowed.insert(panel->palette().color(QPalette::Base).rgb());
+        for (auto i = drawn; i < std::ssize(headers); ++i) {
+            EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
+            EXPECT_TRUE(allowed.count(middles[i].rgb()))
+                << row.name << ": " << middles[i].name().toStdString();
+        }
+    }
 }

@@ -348,3 +348,29 @@ TEST_F(AgentWindowsTest, TheTimerRunsTheSweep) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows->count() == 0; }, 4500));
     EXPECT_TRUE((*log)[0]->closed);
 }
+
+TEST_F(AgentWindowsTest, APanelThatCannotTakeAPageIsReplacedAndStaysUntilTheNewOneHasDrawn) {
+    ASSERT_EQ(send(request(Op::text, 1))["ok"], true);
+    ASSERT_EQ(log->size(), 1u);
+    (*log)[0]->showsWeb = false;
+    ASSERT_EQ(send(request(Op::web, 1))["ok"], true);
+    ASSERT_EQ(log->size(), 2u);
+    const auto old = (*log)[0], next = (*log)[1];
+    EXPECT_EQ(next->frame, old->frame);
+    EXPECT_TRUE(next->shown);
+    EXPECT_EQ(next->content->operation, Op::web);
+    EXPECT_EQ(windows->count(), 1u);
+    // Still on screen right after, gone once the new panel has had time to draw itself.
+    EXPECT_FALSE(old->closed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return old->closed; }, 2000));
+    EXPECT_FALSE(next->closed);
+
+    // A close takes both at once.
+    next->showsWeb = false;
+    ASSERT_EQ(send(request(Op::web, 1))["ok"], true);
+    ASSERT_EQ(log->size(), 3u);
+    EXPECT_FALSE(next->closed);
+    ASSERT_EQ(send(request(Op::close, 1))["ok"], true);
+    EXPECT_TRUE(next->closed);
+    EXPECT_TRUE((*log)[2]->closed);
+}

@@ -3,11 +3,14 @@
 #include "Samples/DesignSamples.h"
 #include "Samples/SampleRenderer.h"
 #include "Samples/TextFit.h"
+#include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
 
 #include "Support/TestSupport.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,33 @@ TEST_F(DesignSamplesTest, TheLightOverviewShowsThePageColourBetweenAndUnderItsCo
         for (int y = 1240; y < 1290; ++y)
             strip += image.pixelColor(40, y) == page;
         EXPECT_GT(strip, 10) << name;
+    }
+}
+
+TEST_F(DesignSamplesTest, AgentPreviewsHaveRoundedCorners) {
+    struct Row {
+        const char* name;
+        std::filesystem::path folder;
+        QColor page;
+    };
+    const QColor accent = Colours::token(TokensColors::accent);
+    const Row rows[] = {
+        {"agent-macos.png", german, SampleRenderer::light().color(QPalette::Window)},
+        {"agent-macos.png", english, SampleRenderer::light().color(QPalette::Window)},
+        {"agent-narrow-macos.png", german, SampleRenderer::dark().color(QPalette::Window)},
+        {"agent-narrow-macos.png", dark, SampleRenderer::dark().color(QPalette::Window)},
+    };
+    for (const Row& row : rows) {
+        const QImage image(QString::fromStdString((row.folder / row.name).string()));
+        ASSERT_FALSE(image.isNull()) << row.name;
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        // At scale 2 the radius of 16 points is 32 pixels: the corners show the page, the header inside
+        // them its accent.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+            EXPECT_EQ(image.pixelColor(corner), row.page)
+                << row.name << " at " << corner.x() << "," << corner.y();
+        EXPECT_EQ(image.pixelColor(32, 32), accent) << row.name;
+        EXPECT_EQ(image.pixelColor(right - 32, 32), accent) << row.name;
     }
 }
 

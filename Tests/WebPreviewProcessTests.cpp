@@ -53,7 +53,12 @@ protected:
     std::unique_ptr<AppProcess> app;
     std::string socket = home.path().string() + "/Library/Application Support/Lumaro/check.sock";
 
-    void SetUp() override {
+    std::string errors = (home / "errors").string();
+
+    void SetUp() override { start({}); }
+
+    /// Starts the app with `extra` on top of the test's environment and waits until it serves.
+    void start(const std::map<std::string, std::string>& extra) {
         std::map<std::string, std::string> environment{{"HOME", home.path().string()},
                                                        {"XDG_CONFIG_HOME", (home / "config").string()},
                                                        {"LANGUAGE", "en"}};
@@ -66,7 +71,13 @@ protected:
             environment["LUMARO_SCREENS"] = screens.path();
             environment["DISPLAY"] = "";
         }
-        app = std::make_unique<AppProcess>(program, std::vector<std::string>{"--check-bridge"}, environment);
+        // The user's own choices come from `extra` alone.
+        environment["QT_LOGGING_RULES"] = "";
+        environment["QTWEBENGINE_CHROMIUM_FLAGS"] = "";
+        for (const auto& [name, value] : extra)
+            environment[name] = value;
+        app = std::make_unique<AppProcess>(program, std::vector<std::string>{"--check-bridge"}, environment,
+                                           "/dev/null", "/dev/null", errors);
         ASSERT_TRUE(app->started());
         bool serving = false;
         for (int i = 0; i < 400 && !serving && !app->wait(0ms); ++i) {
@@ -75,6 +86,14 @@ protected:
                 std::this_thread::sleep_for(50ms);
         }
         ASSERT_TRUE(serving);
+    }
+
+    /// Ends the app in order and gives what it wrote to its standard error.
+    std::string quit() {
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(20s), 0) << "an orderly quit";
+        std::ifstream in(errors);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     void TearDown() override {
@@ -141,6 +160,47 @@ TEST_F(WebPreviewProcess, TheWebEngineComesWithTheFirstWebPreviewAndItsRenderers
             std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(ended) << "the renderer outlived the last web preview";
+}
+
+TEST_F(WebPreviewProcess, TheWebEngineKeepsQuietUnlessTheUserAsks) {
+    // The engine's setup report, its start notes, the page's console and Chromium's log reach the terminal
+    // only when the user asks for them.
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> shown, hidden;
+    };
+    const Row rows[] = {
+        {"by default",
+         {},
+         {},
+         {"qt.webenginecontext", "AA_ShareOpenGLContexts", "Sandboxing disabled",
+          "WebEngineContext used before", "js:", ":ERROR:", ":INFO:"}},
+        {"the user's logging rules",
+         {{"QT_LOGGING_RULES", "qt.webenginecontext.info=true;js=true"}},
+         {"qt.webenginecontext", "AA_ShareOpenGLContexts", "js:"},
+         {":INFO:"}},
+        {"the user's Chromium flags",
+         {{"QTWEBENGINE_CHROMIUM_FLAGS", "--enable-logging=stderr --v=1"}},
+         {":INFO:", ":VERBOSE1:"},
+         {"qt.webenginecontext", "AA_ShareOpenGLContexts", "js:"}},
+    };
+    for (const Row& row : rows) {
+        if (!app->wait(0ms))
+            quit();
+        start(row.environment);
+        ASSERT_EQ(ask(webLine(unservedPort()))["ok"], true) << row.name;
+        // Long enough for the engine to start, the error page to load and its script to run.
+        std::this_thread::sleep_for(3s);
+        EXPECT_EQ(ask(head + "close\"}\n")["ok"], true) << row.name;
+        const std::string written = quit();
+        for (const std::string& text : row.shown)
+            EXPECT_NE(written.find(text), std::string::npos) << row.name << ": " << text << " in\n"
+                                                             << written;
+        for (const std::string& text : row.hidden)
+            EXPECT_EQ(written.find(text), std::string::npos) << row.name << ": " << text << " in\n"
+                                                             << written;
+    }
 }
 
 TEST_F(WebPreviewProcess, APreviewWhoseRendererIsKilledGetsANewOne) {

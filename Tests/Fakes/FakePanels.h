@@ -17,6 +17,8 @@ struct FakePanelState {
     int contents = 0;
     bool shown = false;
     bool closed = false;
+    /// False for a panel that cannot take a web page without its window being made again.
+    bool showsWeb = true;
     /// Added to the frame the panel reports, as a window system that moved it would.
     double drift = 0;
 };
@@ -40,6 +42,9 @@ public:
     void orderFront() override { state_->shown = true; }
     bool visible() const override { return state_->shown && !state_->closed; }
     bool ignoresMouse() const override { return true; }
+    bool canShow(const AgentRequest& request) const override {
+        return request.operation != AgentRequest::Operation::web || state_->showsWeb;
+    }
 
 private:
     std::shared_ptr<FakePanelState> state_;

@@ -1,39 +1,39 @@
-// The click-through preview panel: window flags and attributes that keep focus and clicks elsewhere.
+// The click-through preview panel: window flags and attributes that keep focus
+// and clicks elsewhere.
 #include "Preview/AgentPanel.h"
 
 #include "Preview/AgentPreview.h"
 #include "Qt/ClickThrough.h"
 
-#include <QPainterPath>
-#include <QRegion>
-#include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
 namespace lumaro {
 
-namespace {
-
-constexpr double cornerRadius = 16;
-
-} // namespace
-
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
     clickThrough(*this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     setFrame(frame);
 }
 
 AgentPanel::~AgentPanel() = default;
 
 void AgentPanel::setContent(const AgentRequest& request, bool german) {
+    // The new content takes the panel's size before it replaces the old, and both happen in one turn: the
+    // panel paints once, with the new content only.
+    // A renewed page is shown in the view that showed the last one: a new page and profile for each renewal
+    // would leave a little behind in the web engine every time.
+    QWidget* site = request.operation == AgentRequest::Operation::web && content_
+                        ? qobject_cast<AgentPreview*>(content_.data())->site()
+                        : nullptr;
+    auto* next = new AgentPreview(request, german, this, site);
+    next->setAttribute(Qt::WA_TransparentForMouseEvents);
+    next->setGeometry(rect());
     // The old content goes as a whole; a web view stops loading with it.
     delete content_;
-    content_ = new AgentPreview(request, german, this);
-    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout()->addWidget(content_);
+    content_ = next;
+    if (isVisible())
+        next->show();
 }
 
 void AgentPanel::setFrame(const Rect& frame) {
@@ -61,15 +61,46 @@ bool AgentPanel::ignoresMouse() const {
            windowFlags().testFlag(Qt::WindowTransparentForInput);
 }
 
-void AgentPanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+bool AgentPanel::canShow(const AgentRequest& request) const {
+    // A window made for drawing without GL is made again by the toolkit when a web view joins it.
+    return request.operation != AgentRequest::Operation::web || !windowHandle() ||
+           windowHandle()->surfaceType() != QSurface::RasterSurface;
 }
 
+void AgentPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (content_)
+        content_->setGeometry(rect());
+    setMask(AgentPreview::outline(size()));
+}
+
+AgentPanel::Factory::Factory(const DisplaySource& displays) : displays_(displays) {
+    release_.setSingleShot(true);
+    release_.setInterval(hold);
+    QObject::connect(&release_, &QTimer::timeout, &release_, [this] { parked_.reset(); });
+}
+
+AgentPanel::Factory::~Factory() = default;
+
 std::unique_ptr<PreviewPanel> AgentPanel::Factory::make(const Rect& frame) {
+    release_.stop();
+    if (std::unique_ptr<AgentPanel> panel = std::move(parked_)) {
+        panel->setFrame(frame);
+        return panel;
+    }
     return std::make_unique<AgentPanel>(displays_, frame);
+}
+
+void AgentPanel::Factory::park(std::unique_ptr<PreviewPanel> panel) {
+    auto* mine = dynamic_cast<AgentPanel*>(panel.get());
+    if (!mine)
+        return;
+    mine->hide();
+    // A web view stops loading with its content.
+    delete mine->content_;
+    panel.release();
+    parked_.reset(mine);
+    release_.start();
 }
 
 } // namespace lumaro

@@ -6,7 +6,11 @@
 #include "Preview/PreviewPanel.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <memory>
 
 namespace lumaro {
 
@@ -24,18 +28,26 @@ public:
     void orderFront() override;
     bool visible() const override;
     bool ignoresMouse() const override;
+    bool canShow(const AgentRequest& request) const override;
 
     /// The current content (an AgentPreview), if any.
     QWidget* content() const { return content_; }
 
-    /// Makes real panels on the screens of `displays`.
+    /// Makes real panels on the screens of `displays`. A panel whose preview closed is kept hidden, without
+    /// content, for `hold` and used again for the next preview: its window and drawing memory are made once.
     class Factory : public PanelFactory {
     public:
-        explicit Factory(const DisplaySource& displays) : displays_(displays) {}
+        static constexpr std::chrono::seconds hold{3};
+
+        explicit Factory(const DisplaySource& displays);
+        ~Factory() override;
         std::unique_ptr<PreviewPanel> make(const Rect& frame) override;
+        void park(std::unique_ptr<PreviewPanel> panel) override;
 
     private:
         const DisplaySource& displays_;
+        std::unique_ptr<AgentPanel> parked_;
+        QTimer release_;
     };
 
 protected:

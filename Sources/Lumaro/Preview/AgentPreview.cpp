@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace lumaro {
@@ -58,7 +59,21 @@ QString AgentPreview::agentName(AgentRequest::Agent agent) {
     return agent == AgentRequest::Agent::codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
 }
 
-AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
+QRegion AgentPreview::outline(QSize size) {
+    constexpr double radius = 16;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void AgentPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // On the panel this clips the content the way the panel's shape clips the window; drawn elsewhere (the
+    // samples) it is the only clip.
+    setMask(outline(size()));
+}
+
+AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent, QWidget* site)
     : QWidget(parent), request_(request), german_(german) {
     TextAccessibility::install();
     setAutoFillBackground(true);
@@ -67,7 +82,7 @@ AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* pa
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(header());
-    if (QWidget* middle = content())
+    if (QWidget* middle = content(site))
         stack->addWidget(middle, 1);
     else
         stack->addStretch(1);
@@ -119,7 +134,12 @@ QWidget* AgentPreview::header() {
     return header;
 }
 
-QWidget* AgentPreview::content() {
+QWidget* AgentPreview::site() const {
+    QWidget* view = findChild<QWidget*>(QStringLiteral("site"));
+    return view && view->inherits("QWebEngineView") ? view : nullptr;
+}
+
+QWidget* AgentPreview::content(QWidget* earlier) {
     if (request_.operation == AgentRequest::Operation::text && request_.content) {
         auto* text = new TruncatedText(QString::fromStdString(*request_.content), 4, this);
         text->setObjectName(QStringLiteral("text"));
@@ -138,7 +158,16 @@ QWidget* AgentPreview::content() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Without the web module the page's place stays empty; the address below still says what it was.
-    QWidget* site = WebViews::open(QUrl(QString::fromStdString(address->text)), box);
+    const QUrl page(QString::fromStdString(address->text));
+    QWidget* site = nullptr;
+    if (WebViews::reopen(earlier, page)) {
+        site = earlier;
+        // Moved out of the preview it leaves, which hides it.
+        site->setParent(box);
+        site->show();
+    } else {
+        site = WebViews::open(page, box);
+    }
     if (!site)
         site = new QWidget(box);
     site->setObjectName(QStringLiteral("site"));

@@ -3,6 +3,7 @@
 
 #include "AgentRequest.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace lumaro {
@@ -11,18 +12,28 @@ class AgentPreview : public QWidget {
     Q_OBJECT
 
 public:
-    /// Every text of the request is shown as plain text.
-    AgentPreview(const AgentRequest& request, bool german, QWidget* parent = nullptr);
+    /// Every text of the request is shown as plain text. A web request's page is shown in `site`, the page
+    /// view of an earlier preview of the same session, when given; else in a new view.
+    AgentPreview(const AgentRequest& request, bool german, QWidget* parent = nullptr,
+                 QWidget* site = nullptr);
+
+    /// The view of the page, if this is a web preview with the web module loaded.
+    QWidget* site() const;
 
     const AgentRequest& request() const { return request_; }
     bool german() const { return german_; }
 
     /// The agent's name as the header shows it, the same in both languages.
     static QString agentName(AgentRequest::Agent agent);
+    /// The rounded outline a preview of `size` is clipped to, in its own coordinates.
+    static QRegion outline(QSize size);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* header();
-    QWidget* content();
+    QWidget* content(QWidget* site);
     QWidget* footer();
 
     AgentRequest request_;

@@ -11,12 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumaro {
 
 namespace {
 
 constexpr auto sweepInterval = std::chrono::seconds(2);
+/// Long enough for a new panel's first drawing to reach the screen.
+constexpr auto leaveDelay = std::chrono::milliseconds(250);
 
 const std::string wrongOwner = PreviewReply::wrongOwner;
 const std::string nativeHandler = "Use the native window handler.";
@@ -92,6 +95,8 @@ nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::opti
         onCountChange();
     } else {
         target->until = now + PreviewReply::lifetime;
+        if (!target->panel->canShow(request))
+            replacePanel(*target);
     }
     target->panel->setContent(request, german);
     layout(*monitor);
@@ -137,12 +142,27 @@ void AgentWindows::layout(const Monitor& monitor) {
         entries_[i].panel->setFrame(frames[i]);
 }
 
+void AgentWindows::replacePanel(Entry& target) {
+    // The old panel stays above the desktop until the new one, shown in its place, has drawn itself.
+    leaving_ = std::exchange(target.panel, panels_->make(target.panel->frame()));
+    leave_.reset(new QTimer);
+    leave_->setSingleShot(true);
+    leave_->setInterval(leaveDelay);
+    QObject::connect(leave_.get(), &QTimer::timeout, leave_.get(), [this] {
+        leaving_.reset();
+        leave_.reset();
+    });
+    leave_->start();
+}
+
 void AgentWindows::remove(const Uuid& session) {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.session == session; });
     if (it == entries_.end())
         return;
+    panels_->park(std::move(it->panel));
     entries_.erase(it);
+    leaving_.reset();
     if (entries_.empty()) {
         current_.reset();
         expiry_.reset();
@@ -155,7 +175,10 @@ void AgentWindows::remove(const Uuid& session) {
 void AgentWindows::reset() {
     if (entries_.empty())
         return;
+    for (Entry& e : entries_)
+        panels_->park(std::move(e.panel));
     entries_.clear();
+    leaving_.reset();
     current_.reset();
     expiry_.reset();
     onCountChange();

@@ -83,6 +83,12 @@ private:
         void operator()(QTimer* timer) const;
     };
     std::unique_ptr<QTimer, LaterDelete> expiry_;
+    /// A panel that another took over, kept on screen until the new one has drawn itself.
+    std::unique_ptr<PreviewPanel> leaving_;
+    std::unique_ptr<QTimer, LaterDelete> leave_;
+
+    /// Gives `target` a new panel in place of one that cannot show the next request.
+    void replacePanel(Entry& target);
 };
 
 } // namespace lumaro

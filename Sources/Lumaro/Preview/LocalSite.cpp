@@ -70,6 +70,8 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // Until the page draws itself the view shows the colour of the panel around it, not a blank box.
+    policy_->setBackgroundColor(palette().color(QPalette::Window));
     setPage(policy_);
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -86,6 +88,14 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
             policy_->triggerAction(QWebEnginePage::Reload);
         }
     });
+    load(url);
+}
+
+void LocalSite::reopen(const QUrl& url) {
+    address_ = url;
+    policy_->restart(url);
+    revived_ = 0;
+    timeout_.start();
     load(url);
 }
 

@@ -12,6 +12,8 @@ public:
     virtual ~PanelFactory() = default;
     /// A new hidden panel at `frame` (y-up global coordinates).
     virtual std::unique_ptr<PreviewPanel> make(const Rect& frame) = 0;
+    /// Takes back the panel of a preview that closed, which may be handed out again by `make`.
+    virtual void park(std::unique_ptr<PreviewPanel> panel) { panel.reset(); }
 };
 
 } // namespace lumaro

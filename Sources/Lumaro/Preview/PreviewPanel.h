@@ -22,6 +22,11 @@ public:
     virtual bool visible() const = 0;
     /// Clicks on the panel reach the window behind it.
     virtual bool ignoresMouse() const = 0;
+    /// False when the panel's window would have to be made again, and so blink, to show `request`.
+    virtual bool canShow(const AgentRequest& request) const {
+        (void)request;
+        return true;
+    }
 };
 
 } // namespace lumaro
