@@ -2,7 +2,6 @@
 #include "Preview/AgentPanel.h"
 #include "Preview/AgentPreview.h"
 #include "Preview/AgentWindows.h"
-#include "Preview/LocalSite.h"
 #include "Qt/QtDisplaySource.h"
 #include "Support/ScreenFixture.h"
 #include "Widgets/ElidedLabel.h"
@@ -144,30 +143,4 @@ TEST_F(AgentPanelTest, AClosedPanelIsKeptHiddenWithoutContentForAWhileThenGoes) 
     QTest::qWait(std::chrono::milliseconds(AgentPanel::Factory::hold).count() + 500);
     EXPECT_TRUE(kept.isNull());
     EXPECT_NE(factory.make({100, 100, 520, 588}).get(), nullptr);
-}
-
-TEST_F(AgentPanelTest, ARenewedPageIsShownInTheViewOfTheLastOne) {
-    AgentPanel panel(displays, {100, 100, 520, 588});
-    const auto web = [](const std::string& address) {
-        AgentRequest r = textRequest("Page");
-        r.operation = AgentRequest::Operation::web;
-        r.content = address;
-        return r;
-    };
-    const auto site = [&] { return panel.content()->findChild<LocalSite*>("site"); };
-    panel.setContent(web("http://localhost:5173/"), false);
-    const QPointer<LocalSite> first = site();
-    ASSERT_TRUE(first);
-
-    panel.setContent(web("http://localhost:5174/other"), false);
-    EXPECT_EQ(site(), first.data());
-    EXPECT_EQ(first->address(), QUrl("http://localhost:5174/other"));
-    EXPECT_EQ(panel.findChildren<LocalSite*>().size(), 1);
-
-    // A text in between: the view goes with the page, and the next page gets a view of its own.
-    panel.setContent(textRequest("Text"), false);
-    EXPECT_TRUE(first.isNull());
-    panel.setContent(web("http://localhost:5173/"), false);
-    ASSERT_TRUE(site());
-    EXPECT_EQ(site()->address(), QUrl("http://localhost:5173/"));
 }

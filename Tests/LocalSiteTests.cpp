@@ -126,26 +126,6 @@ TEST_F(LocalSiteTest, NavigationsStayOnTheOrigin) {
     EXPECT_TRUE(server.received("/redirect"));
 }
 
-TEST_F(LocalSiteTest, AReopenedViewKeepsItsPageAndFollowsTheNewOrigin) {
-    auto site = open("/start");
-    QWebEnginePage* page = site->page();
-    QWebEngineProfile* profile = page->profile();
-    other.page("/second", "<html><body>second</body></html>");
-    QSignalSpy loaded(site.get(), &QWebEngineView::loadFinished);
-    site->reopen(QUrl(other.origin() + "/second"));
-    ASSERT_TRUE(loaded.wait(loadBound));
-    EXPECT_EQ(site->url(), QUrl(other.origin() + "/second"));
-    EXPECT_EQ(site->address(), QUrl(other.origin() + "/second"));
-    EXPECT_EQ(site->page(), page);
-    EXPECT_EQ(site->page()->profile(), profile);
-    // Its new origin is the one it stays on: the first one is now another origin.
-    site->page()->runJavaScript("location.href = '" + server.origin() + "/back'");
-    QTest::qWait(refusalBound);
-    EXPECT_FALSE(server.received("/back"));
-    site->page()->runJavaScript("location.href = '/onward'");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.received("/onward"); }, loadBound));
-}
-
 TEST_F(LocalSiteTest, DownloadsAreRefused) {
     const lumaro::test::TempDir downloads;
     auto site = open("/start");

@@ -21,12 +21,7 @@ AgentPanel::~AgentPanel() = default;
 void AgentPanel::setContent(const AgentRequest& request, bool german) {
     // The new content takes the panel's size before it replaces the old, and both happen in one turn: the
     // panel paints once, with the new content only.
-    // A renewed page is shown in the view that showed the last one: a new page and profile for each renewal
-    // would leave a little behind in the web engine every time.
-    QWidget* site = request.operation == AgentRequest::Operation::web && content_
-                        ? qobject_cast<AgentPreview*>(content_.data())->site()
-                        : nullptr;
-    auto* next = new AgentPreview(request, german, this, site);
+    auto* next = new AgentPreview(request, german, this);
     next->setAttribute(Qt::WA_TransparentForMouseEvents);
     next->setGeometry(rect());
     // The old content goes as a whole; a web view stops loading with it.

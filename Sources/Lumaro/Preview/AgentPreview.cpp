@@ -73,7 +73,7 @@ void AgentPreview::resizeEvent(QResizeEvent* event) {
     setMask(outline(size()));
 }
 
-AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent, QWidget* site)
+AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* parent)
     : QWidget(parent), request_(request), german_(german) {
     TextAccessibility::install();
     setAutoFillBackground(true);
@@ -82,7 +82,7 @@ AgentPreview::AgentPreview(const AgentRequest& request, bool german, QWidget* pa
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(header());
-    if (QWidget* middle = content(site))
+    if (QWidget* middle = content())
         stack->addWidget(middle, 1);
     else
         stack->addStretch(1);
@@ -134,12 +134,7 @@ QWidget* AgentPreview::header() {
     return header;
 }
 
-QWidget* AgentPreview::site() const {
-    QWidget* view = findChild<QWidget*>(QStringLiteral("site"));
-    return view && view->inherits("QWebEngineView") ? view : nullptr;
-}
-
-QWidget* AgentPreview::content(QWidget* earlier) {
+QWidget* AgentPreview::content() {
     if (request_.operation == AgentRequest::Operation::text && request_.content) {
         auto* text = new TruncatedText(QString::fromStdString(*request_.content), 4, this);
         text->setObjectName(QStringLiteral("text"));
@@ -158,16 +153,7 @@ QWidget* AgentPreview::content(QWidget* earlier) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Without the web module the page's place stays empty; the address below still says what it was.
-    const QUrl page(QString::fromStdString(address->text));
-    QWidget* site = nullptr;
-    if (WebViews::reopen(earlier, page)) {
-        site = earlier;
-        // Moved out of the preview it leaves, which hides it.
-        site->setParent(box);
-        site->show();
-    } else {
-        site = WebViews::open(page, box);
-    }
+    QWidget* site = WebViews::open(QUrl(QString::fromStdString(address->text)), box);
     if (!site)
         site = new QWidget(box);
     site->setObjectName(QStringLiteral("site"));

@@ -12,13 +12,8 @@ class AgentPreview : public QWidget {
     Q_OBJECT
 
 public:
-    /// Every text of the request is shown as plain text. A web request's page is shown in `site`, the page
-    /// view of an earlier preview of the same session, when given; else in a new view.
-    AgentPreview(const AgentRequest& request, bool german, QWidget* parent = nullptr,
-                 QWidget* site = nullptr);
-
-    /// The view of the page, if this is a web preview with the web module loaded.
-    QWidget* site() const;
+    /// Every text of the request is shown as plain text.
+    AgentPreview(const AgentRequest& request, bool german, QWidget* parent = nullptr);
 
     const AgentRequest& request() const { return request_; }
     bool german() const { return german_; }
@@ -33,7 +28,7 @@ protected:
 
 private:
     QWidget* header();
-    QWidget* content(QWidget* site);
+    QWidget* content();
     QWidget* footer();
 
     AgentRequest request_;

@@ -91,14 +91,6 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     load(url);
 }
 
-void LocalSite::reopen(const QUrl& url) {
-    address_ = url;
-    policy_->restart(url);
-    revived_ = 0;
-    timeout_.start();
-    load(url);
-}
-
 class LocalSite::Remains : public QObject {
 public:
     Remains(QWebEnginePage* page, QWebEngineProfile* profile)

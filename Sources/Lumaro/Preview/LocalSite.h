@@ -24,8 +24,6 @@ public:
 
         /// The page the view was opened with.
         const QUrl& start() const { return start_; }
-        /// From now on the view stays on the origin of `start`.
-        void restart(const QUrl& start) { start_ = start; }
 
         /// True when `url` has the scheme, host and port of `start`; an absent part matches only an
         /// absent part. Paths, queries and fragments may differ.
@@ -63,9 +61,6 @@ public:
 
     /// The address the view was opened with.
     const QUrl& address() const { return address_; }
-    /// Shows `url` in this view as if it had been opened with it: its origin, load bound and revivals anew.
-    /// The page and profile stay, which is what a renewal would otherwise leave behind in the engine.
-    void reopen(const QUrl& url);
     Policy& policy() const { return *policy_; }
 
 private:

@@ -18,7 +18,6 @@ constexpr const char* moduleName = "libLumaroWeb.so";
 /// The allocator's heaps once the web engine runs.
 constexpr int heaps = 2;
 using OpenSite = QWidget* (*)(const QUrl&, QWidget*);
-using ReopenSite = bool (*)(QWidget*, const QUrl&);
 using OpenProbe = Probe* (*)(const Rect&, bool, const DisplaySource&, const WindowServer*);
 
 /// The module where the bundle keeps it: Contents/Frameworks beside Contents/MacOS.
@@ -53,13 +52,6 @@ void* entry(const char* name) {
 QWidget* WebViews::open(const QUrl& url, QWidget* parent) {
     const auto open = reinterpret_cast<OpenSite>(entry("lumaroOpenLocalSite"));
     return open ? open(url, parent) : nullptr;
-}
-
-bool WebViews::reopen(QWidget* view, const QUrl& url) {
-    if (!view)
-        return false;
-    const auto reopen = reinterpret_cast<ReopenSite>(entry("lumaroReopenLocalSite"));
-    return reopen && reopen(view, url);
 }
 
 Probe* WebViews::probe(const Rect& rect, bool german, const DisplaySource& displays,

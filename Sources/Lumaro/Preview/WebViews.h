@@ -17,8 +17,6 @@ struct Rect;
 struct WebViews {
     /// A new view of `url` as a child of `parent`; nothing when the module cannot be loaded.
     static QWidget* open(const QUrl& url, QWidget* parent);
-    /// Shows `url` in `view`, a view made by `open`; false when `view` is no such view.
-    static bool reopen(QWidget* view, const QUrl& url);
     /// The window test's probe panel (SelfTest/ProbePanel) at `rect`; nothing when the module cannot be
     /// loaded. `displays` and `server` must outlive it.
     static Probe* probe(const Rect& rect, bool german, const DisplaySource& displays,
