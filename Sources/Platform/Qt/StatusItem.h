@@ -18,8 +18,9 @@ namespace lumaro {
 class StatusItem : public QObject {
     Q_OBJECT
 public:
-    /// Picks the tray when `QSystemTrayIcon::isSystemTrayAvailable()`, else a frameless button window at
-    /// the top right of the primary screen that never takes focus.
+    /// Picks the tray when `QSystemTrayIcon::isSystemTrayAvailable()`, else a frameless button window in
+    /// the middle of the primary screen's top edge (clear of a maximised window's title-bar buttons) that
+    /// never takes focus.
     explicit StatusItem(QObject* parent = nullptr);
     ~StatusItem() override;
 

@@ -23,9 +23,11 @@ void filtered(QtMsgType type, const QMessageLogContext& context, const QString& 
 
 bool ToolkitLog::isNoise(std::string_view message) {
     // Qt falls back to a private folder of its own, which is all Lumaro needs; the offscreen platform of
-    // the design samples cannot pass size hints to a window manager it does not have.
+    // the design samples cannot pass size hints to a window manager it does not have, nor shape a window
+    // that is only ever drawn into a picture.
     return message.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set") ||
-           message == "This plugin does not support propagateSizeHints()";
+           message == "This plugin does not support propagateSizeHints()" ||
+           message == "This plugin does not support setting window masks";
 }
 
 void ToolkitLog::quietDefaults() {
