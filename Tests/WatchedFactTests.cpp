@@ -172,6 +172,36 @@ TEST(WatchedFact, WithoutPlacesOrPastItsAgeItIsReadAgain) {
     EXPECT_EQ(reads, 2) << "a mount, for one, is reported by no watch";
 }
 
+TEST(WatchedFact, PastItsAgeItsWatchesStandUnlessTheAnswerChangedUnseen) {
+    TempDir dir;
+    const auto watch = std::make_shared<FactWatch>();
+    bool answer = true;
+    int listings = 0;
+    WatchedFact fact(
+        watch, [&] { return answer; },
+        [&] { return ++listings, std::vector<std::string>{dir.path().string()}; }, std::chrono::seconds(0));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool expected;
+        bool watchedAgain;
+    };
+    const std::vector<Step> steps = {
+        {"first read", [] {}, true, true},
+        {"read again past its age, nothing changed", [] {}, true, false},
+        {"the answer changed where no watch looks", [&] { answer = false; }, false, true},
+        {"a change reported", [&] { std::ofstream(dir / "file") << "x"; }, false, true},
+        {"nothing changed since", [] {}, false, false},
+    };
+    for (const Step& step : steps) {
+        const int before = listings;
+        step.change();
+        watch->refresh();
+        EXPECT_EQ(fact.value(), step.expected) << step.name;
+        EXPECT_EQ(listings > before, step.watchedAgain) << step.name;
+    }
+}
+
 TEST(WatchedFact, AChangeTakenInByOneRefreshCountsForEveryFactOfTheWatch) {
     TempDir dir;
     const auto watch = std::make_shared<FactWatch>();

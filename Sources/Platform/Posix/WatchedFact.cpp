@@ -15,13 +15,23 @@ bool WatchedFact::value() {
     const auto now = Clock::now();
     if (watched_ && watch_->changes() == seen_ && now - read_ < maxAge_)
         return value_;
-    // Counted and watched before the read, so whatever changes during or after it shows next time.
+    // Counted and watched before the read, so whatever changes during or after it shows next time. Past
+    // its age with nothing reported the watches stand (adding them again costs a path walk each), unless
+    // the read finds the answer changed unseen, as a mount does.
+    const bool reported = watch_->changes() != seen_;
     seen_ = watch_->changes();
-    if (watched_ || !armed_ || now - *armed_ >= maxAge_) {
+    const bool rearm = watched_ ? reported : !armed_ || now - *armed_ >= maxAge_;
+    if (rearm) {
         watched_ = arm();
         armed_ = now;
     }
-    value_ = probe_();
+    bool value = probe_();
+    if (watched_ && !rearm && value != value_) {
+        watched_ = arm();
+        armed_ = now;
+        value = probe_();
+    }
+    value_ = value;
     read_ = now;
     return value_;
 }
