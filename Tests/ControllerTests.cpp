@@ -260,7 +260,8 @@ TEST_F(ControllerTest, StatusRepliesCarryWatchEnabledAndTheCheckMode) {
     EXPECT_EQ(reply["mode"], "offscreen");
     EXPECT_EQ(reply["display"], "MacBook");
     EXPECT_EQ(reply["watchEnabled"], true);
-    ASSERT_TRUE(standard().set("pauseRouting", true));
+    controller->menu().changeAutomatic(false);
+    EXPECT_TRUE(standard().flag("pauseRouting"));
     EXPECT_EQ(call(*controller, request(AgentRequest::Operation::status))["watchEnabled"], false);
 
     reply = call(*controller, request(AgentRequest::Operation::text, "<b>x</b>", "Hello"));

@@ -110,6 +110,7 @@ void Controller::applicationDidFinishLaunching() {
             self->showMenu();
     };
     selected = preferences()->string(key);
+    routingPaused = preferences()->flag("pauseRouting");
     const auto restored = selected;
     displays.onChange([self] {
         if (self)
@@ -149,7 +150,7 @@ void Controller::routeNative() {
     if (!native->watch)
         return;
     native->watch->destination = [self]() -> std::optional<WatchDestination> {
-        if (!self || self->preferences()->flag("pauseRouting"))
+        if (!self || self->routingPaused)
             return std::nullopt;
         return self->watchDestination();
     };
@@ -245,7 +246,7 @@ QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int3
 
 nlohmann::json Controller::status(const AgentRequest& request, std::int32_t peer) {
     nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
-    StatusReply::add(reply, native->status(request, peer, bridgeCheck), !preferences()->flag("pauseRouting"));
+    StatusReply::add(reply, native->status(request, peer, bridgeCheck), !routingPaused);
     return reply;
 }
 
@@ -294,7 +295,7 @@ MenuContent Controller::menu() {
     content.headline = status.headline;
     content.detail = status.detail;
     content.agents = static_cast<int>(agentWindows.count());
-    content.automatic = !preferences()->flag("pauseRouting");
+    content.automatic = !routingPaused;
     content.scope = WindowAccess::current(arguments, trust, system);
     connectMenu(content);
     return content;
@@ -359,6 +360,7 @@ void Controller::connectMenu(MenuContent& content) {
     content.changeAutomatic = [self](bool on) {
         if (!self)
             return;
+        self->routingPaused = !on;
         self->preferences()->set("pauseRouting", !on);
         if (self->native->watch && self->switches.runsWatcher())
             self->native->watch->restart();

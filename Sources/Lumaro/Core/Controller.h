@@ -160,6 +160,8 @@ private:
     const bool german;
     Route route;
     std::optional<std::string> selected;
+    /// The menu's routing switch as stored; kept here because every status request reads it.
+    bool routingPaused = false;
     const bool overviewCheck;
     const bool checking;
     const bool menuCheck;
