@@ -245,8 +245,12 @@ QCoro::Task<nlohmann::json> Controller::dispatch(AgentRequest request, std::int3
 }
 
 nlohmann::json Controller::status(const AgentRequest& request, std::int32_t peer) {
-    nlohmann::json reply = agentWindows.handle(request, selected, busy(), german, bridgeCheck);
-    StatusReply::add(reply, native->status(request, peer, bridgeCheck), !routingPaused);
+    // Resolved once for both halves of the reply.
+    const auto display = Display::resolve(selected, Display::connected(displays));
+    nlohmann::json reply = agentWindows.handle(request, display, busy(), german, bridgeCheck);
+    const auto destination = watchDestination(display);
+    const auto area = destination ? std::optional<Rect>(destination->area) : std::nullopt;
+    StatusReply::add(reply, native->status(request, peer, bridgeCheck, area), !routingPaused);
     return reply;
 }
 
@@ -255,10 +259,11 @@ std::vector<Monitor> Controller::screens() const {
 }
 
 std::optional<WatchDestination> Controller::watchDestination() const {
-    if (busy())
-        return std::nullopt;
-    const auto display = Display::resolve(selected, Display::connected(displays));
-    if (!display)
+    return watchDestination(Display::resolve(selected, Display::connected(displays)));
+}
+
+std::optional<WatchDestination> Controller::watchDestination(const std::optional<Display>& display) const {
+    if (busy() || !display)
         return std::nullopt;
     return WatchDestination{display->model.id, displays.desktopFrame(display->frame),
                             displays.desktopFrame(display->model.visible).inset(12)};

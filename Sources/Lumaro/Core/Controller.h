@@ -87,6 +87,7 @@ public:
     bool busy() const { return route.current.has_value(); }
     /// Where routed windows and native operations go: the AI display in desktop coordinates.
     std::optional<WatchDestination> watchDestination() const;
+    std::optional<WatchDestination> watchDestination(const std::optional<Display>& display) const;
 
     void select(const std::string& id);
     MenuContent menu();

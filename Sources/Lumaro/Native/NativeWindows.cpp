@@ -271,7 +271,8 @@ QCoro::Task<std::pair<std::string, std::string>> NativeWindows::openDeviceHub() 
     co_return std::pair(std::string(moved ? "positioned-and-visible" : "already-on-target"), std::string());
 }
 
-StatusReply::Native NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check) const {
+StatusReply::Native NativeWindows::status(const AgentRequest& request, std::int32_t peer, bool check,
+                                          const std::optional<Rect>& area) const {
     // The file-system facts answer for the changes made so far without looking at the disk again.
     files_->refresh();
     StatusReply::Native facts;
@@ -287,7 +288,7 @@ StatusReply::Native NativeWindows::status(const AgentRequest& request, std::int3
     facts.watchActive = facts.access != WindowAccess::none && watch && watch->active();
     facts.routed = watch ? watch->placed() : 0;
     facts.busy = busy_;
-    facts.frame = frame();
+    facts.frame = area ? NativeFrame::make(*area) : std::nullopt;
     // The access just read and the kept bundle fact first, then the watcher's own conditions, and only then
     // the running apps.
     facts.hubReady = !check && !busy_ && facts.deviceHubAccess && hubBundle_->value() && watch &&

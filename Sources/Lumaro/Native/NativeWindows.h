@@ -48,7 +48,12 @@ public:
     QCoro::Task<nlohmann::json> open(AgentRequest request, std::int32_t peer, bool check);
     /// The native half of a status reply to the connector process `peer`; reads the file-system facts
     /// as kept, never the disk.
-    StatusReply::Native status(const AgentRequest& request, std::int32_t peer, bool check) const;
+    StatusReply::Native status(const AgentRequest& request, std::int32_t peer, bool check) const {
+        return status(request, peer, check, target());
+    }
+    /// The same for `target`'s answer already read.
+    StatusReply::Native status(const AgentRequest& request, std::int32_t peer, bool check,
+                               const std::optional<Rect>& area) const;
 
     /// The new-window watcher; nothing without a desktop.
     const std::unique_ptr<WindowWatch> watch;

@@ -2,7 +2,6 @@
 // request.
 #include "Preview/AgentWindows.h"
 
-#include "Core/Display.h"
 #include "Posix/SystemUptime.h"
 #include "Preview/AgentPanel.h"
 
@@ -56,7 +55,11 @@ AgentWindows::Entry* AgentWindows::entry(const Uuid& session) {
 
 nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::optional<std::string>& selected,
                                     bool busy, bool german, bool check) {
-    const std::optional<Display> display = Display::resolve(selected, Display::connected(displays_));
+    return handle(request, Display::resolve(selected, Display::connected(displays_)), busy, german, check);
+}
+
+nlohmann::json AgentWindows::handle(const AgentRequest& request, const std::optional<Display>& display,
+                                    bool busy, bool german, bool check) {
     const std::optional<Monitor> monitor = display ? std::optional<Monitor>(display->model) : std::nullopt;
     validate(monitor);
     const std::optional<std::string> label =

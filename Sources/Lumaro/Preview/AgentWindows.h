@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AgentRequest.h"
+#include "Core/Display.h"
 #include "DisplaySource.h"
 #include "Monitor.h"
 #include "Preview/PanelFactory.h"
@@ -34,6 +35,9 @@ public:
 
     /// Performs status, text, web or close; returns the reply JSON without its line feed.
     nlohmann::json handle(const AgentRequest& request, const std::optional<std::string>& selected, bool busy,
+                          bool german, bool check);
+    /// The same for the AI display already resolved.
+    nlohmann::json handle(const AgentRequest& request, const std::optional<Display>& display, bool busy,
                           bool german, bool check);
     /// Closes all previews.
     void reset();
