@@ -177,10 +177,15 @@ static int openMode(xcb_connection_t* c, xcb_window_t root, const char* title, c
     const double bound = now() + OPEN_BOUND_S;
     xcb_window_t window = 0;
     const xcb_atom_t clients = atom(c, "_NET_CLIENT_LIST");
-    while (!window && now() < bound) {
-        xcb_generic_event_t* e = xcb_wait_for_event(c);
-        if (!e)
-            break;
+    struct pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
+    while (!window && now() < bound && !xcb_connection_has_error(c)) {
+        /* Waited for no longer than the bound: an idle desktop may send no event at all. */
+        xcb_generic_event_t* e = xcb_poll_for_event(c);
+        if (!e) {
+            const double left = bound - now();
+            poll(&fd, 1, left > 0 ? (int)(left * 1000) + 1 : 0);
+            continue;
+        }
         if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
             ((xcb_property_notify_event_t*)e)->atom == clients)
             window = newClient(c, root, title, known, count);

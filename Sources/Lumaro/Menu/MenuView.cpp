@@ -11,6 +11,7 @@
 #include "Widgets/Divider.h"
 #include "Widgets/Fonts.h"
 #include "Widgets/PlainText.h"
+#include "Widgets/WrappingButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -118,14 +119,7 @@ void wrapToFit(QPushButton* button) {
     const QString label = button->text();
     if (metrics.horizontalAdvance(label) <= room)
         return;
-    QStringList lines{QString()};
-    for (const QString& word : label.split(' ')) {
-        const QString longer = lines.back().isEmpty() ? word : lines.back() + ' ' + word;
-        if (!lines.back().isEmpty() && metrics.horizontalAdvance(longer) > room)
-            lines.append(word);
-        else
-            lines.back() = longer;
-    }
+    const QStringList lines = WrappingButton::broken(label, metrics, room);
     button->setAccessibleName(label);
     button->setText(lines.join('\n'));
     button->setMinimumHeight(std::max(44, metrics.lineSpacing() * static_cast<int>(lines.size()) + 16));

@@ -11,6 +11,18 @@ namespace lumaro {
 
 WrappingButton::WrappingButton(int padding, QWidget* parent) : QPushButton(parent), padding_(padding) {}
 
+QStringList WrappingButton::broken(const QString& label, const QFontMetrics& metrics, int room) {
+    QStringList lines{QString()};
+    for (const QString& word : label.split(' ')) {
+        const QString longer = lines.back().isEmpty() ? word : lines.back() + ' ' + word;
+        if (!lines.back().isEmpty() && metrics.horizontalAdvance(longer) > room)
+            lines.append(word);
+        else
+            lines.back() = longer;
+    }
+    return lines;
+}
+
 void WrappingButton::setSymbol(const QIcon& symbol, QSize size, int gap) {
     // The style keeps only a few pixels between symbol and text: the gap is part of the picture.
     QIcon spaced;
@@ -42,17 +54,9 @@ void WrappingButton::resizeEvent(QResizeEvent* event) {
 void WrappingButton::wrap() {
     // The room beside the symbol, less the padding on both sides.
     const int room = width() - (icon().isNull() ? 0 : iconSize().width() + 4) - 2 * padding_;
-    const QFontMetrics metrics(font());
-    QStringList lines{QString()};
-    for (const QString& word : label_.split(' ')) {
-        const QString longer = lines.back().isEmpty() ? word : lines.back() + ' ' + word;
-        if (!lines.back().isEmpty() && metrics.horizontalAdvance(longer) > room)
-            lines.append(word);
-        else
-            lines.back() = longer;
-    }
     // Until a layout has given it a width, the button has only a default one to break the label for.
-    const QString shown = testAttribute(Qt::WA_Resized) ? lines.join('\n') : label_;
+    const QString shown =
+        testAttribute(Qt::WA_Resized) ? broken(label_, QFontMetrics(font()), room).join('\n') : label_;
     if (shown != text()) {
         setText(shown);
         updateGeometry();

@@ -32,7 +32,8 @@ bool ToolkitLog::isNoise(std::string_view message) {
 
 void ToolkitLog::quietDefaults() {
     // The user's rules win: whoever sets them wants to see what the toolkit says.
-    if (std::getenv("QT_LOGGING_RULES"))
+    // Installed once: a second time the filter would become its own next handler.
+    if (previous || std::getenv("QT_LOGGING_RULES"))
         return;
     previous = qInstallMessageHandler(filtered);
 }

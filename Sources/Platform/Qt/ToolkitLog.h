@@ -10,7 +10,8 @@ struct ToolkitLog {
 
     /// Call before the application object exists. Without QT_LOGGING_RULES in the environment, Qt's notices
     /// that say nothing about Lumaro (a missing XDG_RUNTIME_DIR and the folder it falls back to, the
-    /// offscreen platform's size hints) are dropped; every other message goes where it went before.
+    /// offscreen platform's size hints) are dropped; every other message goes where it went before. Later
+    /// calls change nothing.
     static void quietDefaults();
     /// Whether `message` is one of those notices.
     static bool isNoise(std::string_view message);
