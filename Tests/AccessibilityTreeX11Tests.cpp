@@ -1,18 +1,22 @@
 // Every window of the built app as a screen reader and a keyboard user meet it on a real accessibility bus.
 #include "Fakes/FakeAgentCli.h"
+#include "Qt/DisplayUuid.h"
 #include "Support/AppProcess.h"
 #include "Support/SessionBus.h"
 #include "Support/TestSupport.h"
+#include "Support/TestWindowProcess.h"
 #include "Support/XTool.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace lumaro;
 using lumaro::test::AppProcess;
 using lumaro::test::SessionBus;
 using lumaro::test::TempDir;
+using lumaro::test::TestWindowProcess;
 using lumaro::test::XTool;
 
 namespace {
@@ -27,6 +31,9 @@ struct Case {
     const char* language;
     /// An extra monitor too small for a panel: its display is listed but cannot be chosen.
     bool tinyMonitor;
+    /// A known desktop: eDP-1 is the AI display and these windows are open (each the arguments of one
+    /// test window); none for a first desktop without a choice.
+    std::vector<std::vector<std::string>> windows;
     /// What the rule checker presses, which window it checks and what it types there.
     std::vector<std::string> check;
 };
@@ -40,8 +47,13 @@ std::string breaches(const Case& c) {
     TempDir home;
     const test::FakeAgentCli cli;
     const std::filesystem::path config = home.path() / "config";
+    std::vector<std::unique_ptr<TestWindowProcess>> windows;
+    for (const auto& arguments : c.windows)
+        windows.push_back(std::make_unique<TestWindowProcess>(arguments));
+    const std::string chosen =
+        c.windows.empty() ? "" : "selectedDisplayUUID=" + displayUuid("", "", "", "eDP-1") + "\n";
     lumaro::test::writeText(config / "Lumaro/app.lumaro.Lumaro.ini",
-                            c.firstLaunch ? "[General]\n" : "[General]\nlaunchedBefore=true\n");
+                            c.firstLaunch ? "[General]\n" : "[General]\nlaunchedBefore=true\n" + chosen);
     SessionBus bus(home.path());
     if (bus.address().empty())
         return "dbus-daemon did not start";
@@ -73,29 +85,57 @@ std::string breaches(const Case& c) {
 } // namespace
 
 TEST(AccessibilityTreeX11, EveryWindowKeepsTheRulesOfAScreenReaderAndTheKeyboard) {
+    const std::vector<std::vector<std::string>> desktop{
+        {"--title", "Notes", "--at", "100,100", "--size", "500x300"},
+        {"--title", "Mail", "--at", "2100,100", "--size", "500x300"}};
     const std::vector<Case> cases{
         {"the setup window, connecting by keyboard",
          true,
          "en",
          false,
-         {"--window", "Lumaro – Agents", "--tab", "--focus", "Connect Codex,space,Disconnect Codex"}},
+         {},
+         {"--window", "Lumaro – Agents", "--tab", "--focus", "Connect Codex", "space", "Disconnect Codex"}},
         {"the setup window in German, its picker chosen by keyboard",
          true,
          "de",
          false,
-         {"--window", "Lumaro – Agenten", "--tab", "--focus",
-          "Bildschirm auswählen,space+Down+Return,eDP-1 · 1920 × 1080"}},
+         {},
+         {"--window", "Lumaro – Agenten", "--tab", "--focus", "Bildschirm auswählen", "space+Down+Return",
+          "eDP-1 · 1920 × 1080"}},
         {"the app-access window",
          true,
          "en",
          false,
+         {},
          {"--press", "Set up app access", "--window", "Lumaro – App access", "--tab"}},
         {"the setup window with a display that cannot be chosen",
          true,
          "en",
          true,
+         {},
          {"--window", "Lumaro – Agents", "--disabled", "TINY-1 · Unavailable"}},
-        {"the menu's popover", false, "en", false, {"--press", "Lumaro", "--window", "Lumaro", "--tab"}},
+        {"the menu's popover", false, "en", false, {}, {"--press", "Lumaro", "--window", "Lumaro", "--tab"}},
+        {"the overview with a window on each display, its move menu open",
+         false,
+         "en",
+         false,
+         desktop,
+         {"--press", "Lumaro", "--press", "Window overview", "--window", "Lumaro", "--tab", "--open",
+          "Move Notes to"}},
+        {"the overview in German, the AI display chosen by keyboard",
+         false,
+         "de",
+         false,
+         desktop,
+         {"--press", "Lumaro", "--press", "Fensterübersicht", "--window", "Lumaro", "--focus",
+          "HDMI-1, KI-Display", "space", "HDMI-1, KI-Display"}},
+        {"the overview, a window moved by keyboard",
+         false,
+         "en",
+         false,
+         desktop,
+         {"--press", "Lumaro", "--press", "Window overview", "--window", "Lumaro", "--focus", "Move Notes to",
+          "space+Down+Return", "Move Notes to"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(breaches(c), "") << c.name;

@@ -108,6 +108,8 @@ def breaches(app, title, disabled=()):
         if n["role"] in ("image", "progress bar") and not n["name"].strip():
             found.append({"rule": "a picture or indicator has a name or no node", "role": n["role"],
                           "depth": n["depth"]})
+        if n["role"] == "invalid":
+            found.append({"rule": "a hidden drawing has no node", "depth": n["depth"]})
         if n["role"] == "frame":
             found.append({"rule": "a divider inside a window is a separator", "depth": n["depth"]})
         if n["name"] in disabled and ("enabled" in n["states"] or n["actions"]):
@@ -225,7 +227,8 @@ def main():
     parser.add_argument("--disabled", action="append", default=[], help="a node that must be disabled")
     parser.add_argument("--open", action="append", default=[], help="a control whose popup to open")
     parser.add_argument("--tab", action="store_true", help="walk the Tab order with the keyboard")
-    parser.add_argument("--focus", help="START,KEY[+KEY...],EXPECTED: the focus after typing on START")
+    parser.add_argument("--focus", nargs=3, metavar=("START", "KEY[+KEY...]", "EXPECTED"),
+                        help="the control that must hold the focus after typing the keys on START")
     parser.add_argument("--dump", action="store_true", help="print the window's nodes too")
     parser.add_argument("--timeout", type=float, default=30.0)
     args = parser.parse_args()
@@ -253,7 +256,7 @@ def main():
         time.sleep(0.5)
     found += breaches(app, args.window, args.disabled)
     if args.focus:
-        start, keys, expect = args.focus.split(",")
+        start, keys, expect = args.focus
         found += focus_after(app, args.window, start, keys.split("+"), expect, deadline)
     if args.dump:
         window = top_level(app, args.window)

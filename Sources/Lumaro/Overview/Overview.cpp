@@ -9,6 +9,7 @@
 #include "Overview/OverviewHeading.h"
 #include "Overview/TextSearch.h"
 #include "Overview/WindowRow.h"
+#include "Widgets/AccessibleParts.h"
 #include "Widgets/Colours.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/Fonts.h"
@@ -203,6 +204,8 @@ void Overview::buildContent(QVBoxLayout* root) {
 
     map_ = new DisplayMap(*this, this);
     map_->setObjectName("map");
+    // A picture of what the columns say in words: no node of its own.
+    AccessibleParts::decorative(map_);
     map_->setFixedHeight(210);
     root->addWidget(map_);
 
@@ -545,6 +548,24 @@ void Overview::drawHead(OverviewColumn& c) {
 }
 
 void Overview::syncRows() {
+    // A move button holding the focus hands it to the button of the window's new row.
+    std::optional<std::string> focused;
+    for (const OverviewColumn& c : columnList_)
+        for (const WindowRow* r : c.rows)
+            if (r->move && r->move->hasFocus())
+                focused = r->window();
+    syncColumns();
+    if (!focused)
+        return;
+    for (const OverviewColumn& c : columnList_)
+        for (WindowRow* r : c.rows)
+            if (r->window() == *focused && r->move && !r->move->hasFocus()) {
+                r->move->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+}
+
+void Overview::syncColumns() {
     // Each confirmed window into its display's column, in the model's order; the rest are other entries.
     std::unordered_map<std::string, std::vector<const DeskWindow*>> on;
     extras_.clear();

@@ -119,6 +119,7 @@ private:
     void columnList(OverviewColumn& column, QVBoxLayout* stack);
     void drawHead(OverviewColumn& column);
     void syncRows();
+    void syncColumns();
     void syncRows(OverviewColumn& column, const std::vector<const DeskWindow*>& windows);
     WindowRow* row(const DeskWindow& window, const std::optional<std::string>& current, QWidget* parent);
     void updateRow(WindowRow& row, const DeskWindow& window);
