@@ -378,6 +378,36 @@ TEST_F(WorkspaceTest, TheSearchShowsAndHidesTheRowsOnTheTextTheyShow) {
     workspace->window()->close();
 }
 
+TEST_F(WorkspaceTest, ManyRowsShownAndHiddenAtOnceKeepTheirOrderAndPlaces) {
+    for (int i = 0; i < 24; ++i)
+        desktop.add({.pid = 6,
+                     .number = 500 + i,
+                     .frame = {200, 300, 300, 200},
+                     .title = (i % 2 ? "Odd " : "Even ") + std::to_string(i)});
+    auto workspace = open();
+    workspace->show(false);
+    ASSERT_TRUE(waitFor([&] { return find<WindowRow>(*workspace, "row-server-6-523") != nullptr; }));
+    auto* field = find<QLineEdit>(*workspace, "searchField");
+    for (const char* search : {"Odd", "", "Even", "nowhere", ""}) {
+        SCOPED_TRACE(search);
+        field->setText(search);
+        QApplication::processEvents();
+        std::vector<int> tops;
+        for (int i = 0; i < 24; ++i) {
+            auto* row = find<WindowRow>(*workspace, "row-server-6-" + std::to_string(500 + i));
+            ASSERT_TRUE(row);
+            const bool shown = std::string(search).empty() || (std::string(search) == "Odd") == (i % 2 == 1);
+            EXPECT_EQ(row->isVisible(), shown && std::string(search) != "nowhere") << i;
+            if (row->isVisible())
+                tops.push_back(row->y());
+        }
+        std::sort(tops.begin(), tops.end());
+        for (std::size_t k = 1; k < tops.size(); ++k)
+            EXPECT_GE(tops[k] - tops[k - 1], 52) << "the shown rows are laid out, none over another";
+    }
+    workspace->window()->close();
+}
+
 TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
     auto workspace = open();
     workspace->show(false);

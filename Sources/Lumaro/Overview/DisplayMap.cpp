@@ -2,6 +2,7 @@
 #include "Overview/DisplayMap.h"
 
 #include "Overview/DesktopLists.h"
+#include "Overview/DesktopModel.h"
 #include "Overview/MapGeometry.h"
 #include "Overview/Overview.h"
 #include "Overview/OverviewColours.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+
+#include <algorithm>
 
 #include <cmath>
 #include <optional>
@@ -37,6 +40,21 @@ QPainterPath rounded(const QRectF& r, double radius) {
 DisplayMap::DisplayMap(const Overview& overview, QWidget* parent) : QWidget(parent), overview_(overview) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&overview.model(), &DesktopModel::changed, this, [this] { ++model_; });
+}
+
+DisplayMap::Key DisplayMap::key() const {
+    qint64 icons = 0;
+    for (const auto& [pid, picture] : overview_.model().icons)
+        icons = icons * 31 + pid + picture.cacheKey();
+    return {size(),
+            devicePixelRatioF(),
+            overview_.highlighted(),
+            overview_.search(),
+            model_,
+            icons,
+            palette().cacheKey(),
+            font().key()};
 }
 
 QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry, const DeskScreen& s,
@@ -98,7 +116,37 @@ QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry,
 }
 
 void DisplayMap::paintEvent(QPaintEvent*) {
+    // A thousand windows take a frame to draw; the picture is drawn again only when what it shows changed.
+    Key now = key();
+    auto found =
+        std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& p) { return p.key == now; });
+    if (found == pictures_.end()) {
+        std::swap(pictures_[0], pictures_[1]);
+        Picture& fresh = pictures_[0];
+        const qreal ratio = devicePixelRatioF();
+        fresh.image =
+            QImage(static_cast<int>(std::ceil(width() * ratio)),
+                   static_cast<int>(std::ceil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        fresh.image.setDevicePixelRatio(ratio);
+        fresh.image.fill(Qt::transparent);
+        QPainter into(&fresh.image);
+        draw(into);
+        fresh.key = std::move(now);
+        found = pictures_.begin();
+    } else if (found != pictures_.begin()) {
+        std::swap(pictures_[0], pictures_[1]);
+        found = pictures_.begin();
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), found->image);
+}
+
+void DisplayMap::hideEvent(QHideEvent* event) {
+    pictures_ = {};
+    QWidget::hideEvent(event);
+}
+
+void DisplayMap::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const OverviewColours tone = OverviewColours::of(*this);
     // Unfiltered here: the view has matched every window against the search once already.

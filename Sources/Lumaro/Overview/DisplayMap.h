@@ -4,6 +4,11 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace lumaro {
 
 class DesktopLists;
@@ -20,13 +25,37 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// A closed overview keeps no pictures.
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    /// What the picture shows depends on; equal keys give the same picture.
+    struct Key {
+        QSize size;
+        qreal ratio = 0;
+        std::optional<std::string> highlighted;
+        std::string search;
+        std::uint64_t model = 0;
+        qint64 icons = 0;
+        qint64 palette = 0;
+        QString font;
+        bool operator==(const Key&) const = default;
+    };
+    struct Picture {
+        Key key;
+        QImage image;
+    };
+
+    Key key() const;
+    void draw(QPainter& painter) const;
     /// The display's tiles, in the display's frame, unclipped.
     QImage tiles(const DesktopLists& lists, const MapGeometry& geometry, const DeskScreen& screen,
                  const QRectF& layer, const OverviewColours& tone) const;
 
     const Overview& overview_;
+    std::uint64_t model_ = 0;
+    /// The last picture and the one before: a search typed and erased again shows the earlier one.
+    std::array<Picture, 2> pictures_;
 };
 
 } // namespace lumaro

@@ -624,6 +624,16 @@ void Overview::filterRows() {
     const QColor divider = Colours::faded(OverviewColours::of(*this).muted, 0.25);
     const bool searching = !search().empty();
     for (OverviewColumn& c : columnList_) {
+        // Each row shown in a shown list lays the whole list out again: hundreds shown at once are shown
+        // in a hidden list, laid out once when it shows again. Not while a row has the focus, which
+        // hiding would take.
+        const auto changes = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
+            return r->isHidden() == shownBySearch(r->window());
+        });
+        const bool batch =
+            changes > 8 && c.list->isVisible() && !c.list->isAncestorOf(QApplication::focusWidget());
+        if (batch)
+            c.list->hide();
         std::size_t shown = 0;
         for (WindowRow* r : c.rows) {
             r->matches = shownBySearch(r->window());
@@ -632,6 +642,8 @@ void Overview::filterRows() {
             if (r->matches)
                 r->setDivider(shown++ > 0, divider);
         }
+        if (batch)
+            c.list->show();
         c.detail->setText(q(text_.columnDetail(c.screen, shown)));
         c.empty->setText(q(text_.empty(searching)));
         c.empty->setVisible(shown == 0);
