@@ -171,7 +171,7 @@ QColor onScreen(QPoint point) {
 
 } // namespace
 
-TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNeverVanishes) {
+TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
     // As the app does before its first web view.
     WebEngineSetup::beforeFirstView();
     lumaro::test::LocalHttpServer server;
@@ -204,25 +204,33 @@ TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNever
         const QColor around = panel->content()->palette().color(QPalette::Window);
         const QColor accent =
             panel->content()->findChild<QWidget*>("header")->palette().color(QPalette::Window);
-        const QPoint header = panel->geometry().topLeft() + QPoint(panel->width() / 2, 4);
-        const QPoint middle = panel->geometry().center();
+        // Where the panel belongs on the screen, wherever it waits meanwhile.
+        const Rect at = displays.windowFrame(panel->frame());
+        const QRect place(int(at.x), int(at.y), int(at.width), int(at.height));
+        const QPoint header = place.topLeft() + QPoint(place.width() / 2, 4);
+        const QPoint middle = place.center();
         std::vector<QColor> headers, middles;
+        std::vector<bool> said;
         QElapsedTimer clock;
         clock.start();
         while ((middles.empty() || middles.back() != page) && clock.elapsed() < 10000) {
+            said.push_back(panel->visible());
             headers.push_back(onScreen(header));
             middles.push_back(onScreen(middle));
             QTest::qWait(5);
         }
         ASSERT_EQ(middles.back(), page) << row.name;
-        // Before the first drawing of a new window reaches the screen, the desktop shows; from then on the
-        // panel stays, and its page area shows the panel's colour (or the text that was there) until the
-        // page.
         const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
         ASSERT_LT(drawn, std::ssize(headers)) << row.name;
-        std::set<QRgb> allowed = {around.rgb(), page.rgb()};
+        // A panel not yet on the screen is not said to be visible.
+        for (auto i = 0; i < drawn; ++i)
+            EXPECT_FALSE(said[i] && !row.afterText) << row.name << ": said visible while away";
+        EXPECT_TRUE(panel->visible()) << row.name;
+        // From its first drawing on the panel stays. A new panel comes with its page drawn; a renewed one
+        // shows its text, or the panel's colour, until the page.
+        std::set<QRgb> allowed = {page.rgb()};
         if (row.afterText)
-            allowed.insert(panel->palette().color(QPalette::Base).rgb());
+            allowed.insert({around.rgb(), panel->palette().color(QPalette::Base).rgb()});
         for (auto i = drawn; i < std::ssize(headers); ++i) {
             EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
             EXPECT_TRUE(allowed.count(middles[i].rgb()))
