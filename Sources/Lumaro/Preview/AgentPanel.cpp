@@ -6,6 +6,8 @@
 #include "Qt/ClickThrough.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
@@ -16,6 +18,11 @@ namespace lumaro {
 
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
     clickThrough(*this);
+    // The panel is in no task list or switcher: the application's icon, some 140 KB sent to the X server
+    // with each new window, would only hold up its first drawing.
+    QPixmap none(1, 1);
+    none.fill(Qt::transparent);
+    setWindowIcon(QIcon(none));
     reveal_.setSingleShot(true);
     reveal_.setInterval(firstDrawing);
     connect(&reveal_, &QTimer::timeout, this, &AgentPanel::reveal);
