@@ -28,6 +28,15 @@ using lumaro::test::XTool;
 
 namespace {
 
+/// The panel that holds a web page, shown or waiting for its page.
+AgentPanel* webPanel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<AgentPanel*>(widget);
+            panel && panel->isVisible() && panel->content() && panel->content()->findChild<QWidget*>("site"))
+            return panel;
+    return nullptr;
+}
+
 AgentPanel* shownPanel() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* panel = dynamic_cast<AgentPanel*>(widget); panel && panel->isVisible())
@@ -183,9 +192,12 @@ TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
     struct Row {
         const char* name;
         bool afterText;
+        /// The text preview closed before the web preview came: its panel, kept for reuse, shows the page.
+        bool textClosed;
     };
     for (const Row row :
-         {Row{"the first web preview of the run", false}, Row{"a text preview renewed", true}}) {
+         {Row{"the first web preview of the run", false, false}, Row{"a text preview renewed", true, false},
+          Row{"a web preview soon after a text preview closed", true, true}}) {
         AgentWindows windows(displays);
         AgentRequest request;
         request.session = Uuid::random();
@@ -196,11 +208,19 @@ TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
             ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
             QTest::qWait(300);
         }
+        if (row.textClosed) {
+            request.operation = AgentRequest::Operation::close;
+            ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+            QTest::qWait(300);
+        }
+        const bool renewed = row.afterText && !row.textClosed;
         request.operation = AgentRequest::Operation::web;
         request.content = server.origin().toStdString() + "/";
         ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true) << row.name;
-        AgentPanel* panel = shownPanel();
+        AgentPanel* panel = webPanel();
         ASSERT_TRUE(panel) << row.name;
+        AgentRequest status = request;
+        status.operation = AgentRequest::Operation::status;
         const QColor around = panel->content()->palette().color(QPalette::Window);
         const QColor accent =
             panel->content()->findChild<QWidget*>("header")->palette().color(QPalette::Window);
@@ -214,22 +234,25 @@ TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
         QElapsedTimer clock;
         clock.start();
         while ((middles.empty() || middles.back() != page) && clock.elapsed() < 10000) {
-            said.push_back(panel->visible());
             headers.push_back(onScreen(header));
             middles.push_back(onScreen(middle));
+            said.push_back(
+                windows.handle(status, screens[1].uuid, false, false, false).value("visible", false));
             QTest::qWait(5);
         }
         ASSERT_EQ(middles.back(), page) << row.name;
         const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
         ASSERT_LT(drawn, std::ssize(headers)) << row.name;
-        // A panel not yet on the screen is not said to be visible.
-        for (auto i = 0; i < drawn; ++i)
-            EXPECT_FALSE(said[i] && !row.afterText) << row.name << ": said visible while away";
+        // A new panel waiting for its page is not said to be visible (a panel it replaces still is), and is
+        // by the time it shows.
+        EXPECT_EQ(said.front(), renewed) << row.name;
+        for (auto i = drawn; i < std::ssize(headers); ++i)
+            EXPECT_TRUE(said[i]) << row.name << ": on the screen but not said visible";
         EXPECT_TRUE(panel->visible()) << row.name;
         // From its first drawing on the panel stays. A new panel comes with its page drawn; a renewed one
         // shows its text, or the panel's colour, until the page.
         std::set<QRgb> allowed = {page.rgb()};
-        if (row.afterText)
+        if (renewed)
             allowed.insert({around.rgb(), panel->palette().color(QPalette::Base).rgb()});
         for (auto i = drawn; i < std::ssize(headers); ++i) {
             EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
