@@ -28,6 +28,15 @@ using lumaro::test::XTool;
 
 namespace {
 
+/// The panel that holds a web page, shown or waiting for its page.
+AgentPanel* webPanel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<AgentPanel*>(widget);
+            panel && panel->isVisible() && panel->content() && panel->content()->findChild<QWidget*>("site"))
+            return panel;
+    return nullptr;
+}
+
 AgentPanel* shownPanel() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* panel = dynamic_cast<AgentPanel*>(widget); panel && panel->isVisible())
@@ -171,7 +180,7 @@ QColor onScreen(QPoint point) {
 
 } // namespace
 
-TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNeverVanishes) {
+TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
     // As the app does before its first web view.
     WebEngineSetup::beforeFirstView();
     lumaro::test::LocalHttpServer server;
@@ -183,9 +192,12 @@ TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNever
     struct Row {
         const char* name;
         bool afterText;
+        /// The text preview closed before the web preview came: its panel, kept for reuse, shows the page.
+        bool textClosed;
     };
     for (const Row row :
-         {Row{"the first web preview of the run", false}, Row{"a text preview renewed", true}}) {
+         {Row{"the first web preview of the run", false, false}, Row{"a text preview renewed", true, false},
+          Row{"a web preview soon after a text preview closed", true, true}}) {
         AgentWindows windows(displays);
         AgentRequest request;
         request.session = Uuid::random();
@@ -196,33 +208,52 @@ TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNever
             ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
             QTest::qWait(300);
         }
+        if (row.textClosed) {
+            request.operation = AgentRequest::Operation::close;
+            ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+            QTest::qWait(300);
+        }
+        const bool renewed = row.afterText && !row.textClosed;
         request.operation = AgentRequest::Operation::web;
         request.content = server.origin().toStdString() + "/";
         ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true) << row.name;
-        AgentPanel* panel = shownPanel();
+        AgentPanel* panel = webPanel();
         ASSERT_TRUE(panel) << row.name;
+        AgentRequest status = request;
+        status.operation = AgentRequest::Operation::status;
         const QColor around = panel->content()->palette().color(QPalette::Window);
         const QColor accent =
             panel->content()->findChild<QWidget*>("header")->palette().color(QPalette::Window);
-        const QPoint header = panel->geometry().topLeft() + QPoint(panel->width() / 2, 4);
-        const QPoint middle = panel->geometry().center();
+        // Where the panel belongs on the screen, wherever it waits meanwhile.
+        const Rect at = displays.windowFrame(panel->frame());
+        const QRect place(int(at.x), int(at.y), int(at.width), int(at.height));
+        const QPoint header = place.topLeft() + QPoint(place.width() / 2, 4);
+        const QPoint middle = place.center();
         std::vector<QColor> headers, middles;
+        std::vector<bool> said;
         QElapsedTimer clock;
         clock.start();
         while ((middles.empty() || middles.back() != page) && clock.elapsed() < 10000) {
             headers.push_back(onScreen(header));
             middles.push_back(onScreen(middle));
+            said.push_back(
+                windows.handle(status, screens[1].uuid, false, false, false).value("visible", false));
             QTest::qWait(5);
         }
         ASSERT_EQ(middles.back(), page) << row.name;
-        // Before the first drawing of a new window reaches the screen, the desktop shows; from then on the
-        // panel stays, and its page area shows the panel's colour (or the text that was there) until the
-        // page.
         const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
         ASSERT_LT(drawn, std::ssize(headers)) << row.name;
-        std::set<QRgb> allowed = {around.rgb(), page.rgb()};
-        if (row.afterText)
-            allowed.insert(panel->palette().color(QPalette::Base).rgb());
+        // A new panel waiting for its page is not said to be visible (a panel it replaces still is), and is
+        // by the time it shows.
+        EXPECT_EQ(said.front(), renewed) << row.name;
+        for (auto i = drawn; i < std::ssize(headers); ++i)
+            EXPECT_TRUE(said[i]) << row.name << ": on the screen but not said visible";
+        EXPECT_TRUE(panel->visible()) << row.name;
+        // From its first drawing on the panel stays. A new panel comes with its page drawn; a renewed one
+        // shows its text, or the panel's colour, until the page.
+        std::set<QRgb> allowed = {page.rgb()};
+        if (renewed)
+            allowed.insert({around.rgb(), panel->palette().color(QPalette::Base).rgb()});
         for (auto i = drawn; i < std::ssize(headers); ++i) {
             EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
             EXPECT_TRUE(allowed.count(middles[i].rgb()))

@@ -5,14 +5,27 @@
 #include "Preview/AgentPreview.h"
 #include "Qt/ClickThrough.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace lumaro {
 
 AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displays_(displays) {
     clickThrough(*this);
+    // The panel is in no task list or switcher: the application's icon, some 140 KB sent to the X server
+    // with each new window, would only hold up its first drawing.
+    QPixmap none(1, 1);
+    none.fill(Qt::transparent);
+    setWindowIcon(QIcon(none));
+    reveal_.setSingleShot(true);
+    reveal_.setInterval(firstDrawing);
+    connect(&reveal_, &QTimer::timeout, this, &AgentPanel::reveal);
     setFrame(frame);
 }
 
@@ -27,18 +40,43 @@ void AgentPanel::setContent(const AgentRequest& request, bool german) {
     // The old content goes as a whole; a web view stops loading with it.
     delete content_;
     content_ = next;
+    // A page draws nothing into a hidden view, and a new panel would show an empty page until it does: the
+    // panel shows off the screens and comes to its place once the page has drawn (or waited long enough).
+    QWidget* site = next->findChild<QWidget*>(QStringLiteral("site"));
+    if ((!isVisible() || waiting_) && site && site->metaObject()->indexOfSignal("drawn()") >= 0) {
+        waiting_ = true;
+        connect(site, SIGNAL(drawn()), this, SLOT(reveal()));
+        reveal_.start();
+        place();
+    }
     if (isVisible())
         next->show();
 }
 
+void AgentPanel::reveal() {
+    if (!std::exchange(waiting_, false))
+        return;
+    reveal_.stop();
+    place();
+    raise();
+}
+
+void AgentPanel::place() {
+    QRect at = place_;
+    if (waiting_)
+        at.moveLeft(QGuiApplication::primaryScreen()->virtualGeometry().right() + 1);
+    setGeometry(at);
+}
+
 void AgentPanel::setFrame(const Rect& frame) {
     const Rect window = displays_.windowFrame(frame);
-    setGeometry(static_cast<int>(std::floor(window.x)), static_cast<int>(std::floor(window.y)),
-                static_cast<int>(std::round(window.width)), static_cast<int>(std::round(window.height)));
+    place_ = QRect(static_cast<int>(std::floor(window.x)), static_cast<int>(std::floor(window.y)),
+                   static_cast<int>(std::round(window.width)), static_cast<int>(std::round(window.height)));
+    place();
 }
 
 Rect AgentPanel::frame() const {
-    const QRect g = geometry();
+    const QRect g = place_;
     return displays_.globalFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
 }
 
@@ -48,7 +86,7 @@ void AgentPanel::orderFront() {
 }
 
 bool AgentPanel::visible() const {
-    return isVisible();
+    return isVisible() && !waiting_;
 }
 
 bool AgentPanel::ignoresMouse() const {
@@ -91,6 +129,8 @@ void AgentPanel::Factory::park(std::unique_ptr<PreviewPanel> panel) {
     if (!mine)
         return;
     mine->hide();
+    mine->reveal_.stop();
+    mine->waiting_ = false;
     // A web view stops loading with its content.
     delete mine->content_;
     panel.release();

@@ -50,12 +50,25 @@ public:
         QTimer release_;
     };
 
+    /// How long a new panel waits, off the screens, for its page's first drawing before it shows anyway.
+    static constexpr std::chrono::milliseconds firstDrawing{1500};
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+private Q_SLOTS:
+    /// Brings a panel that waited for its page to its place.
+    void reveal();
+
 private:
+    /// The panel's window rectangle on the screens, where it is or is about to be.
+    void place();
+
     const DisplaySource& displays_;
     QPointer<QWidget> content_;
+    QRect place_;
+    bool waiting_ = false;
+    QTimer reveal_;
 };
 
 } // namespace lumaro

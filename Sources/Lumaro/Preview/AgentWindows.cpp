@@ -19,6 +19,8 @@ namespace {
 constexpr auto sweepInterval = std::chrono::seconds(2);
 /// Long enough for a new panel's first drawing to reach the screen.
 constexpr auto leaveDelay = std::chrono::milliseconds(250);
+/// How many delays an old panel waits at most for the new one to show (longer than a page's first drawing).
+constexpr int leaveWaits = 8;
 
 const std::string wrongOwner = PreviewReply::wrongOwner;
 const std::string nativeHandler = "Use the native window handler.";
@@ -134,7 +136,9 @@ std::vector<PreviewReply::Shown> AgentWindows::shown() const {
     values.reserve(entries_.size());
     for (const Entry& e : entries_) {
         const PreviewPanel& panel = *e.panel;
-        values.push_back({e.session, e.agent, panel.frame(), panel.ignoresMouse(), panel.visible()});
+        // While a new panel waits for its page, the old one still shows the preview.
+        const bool old = leaving_ && leavingFor_ == e.session && leaving_->visible();
+        values.push_back({e.session, e.agent, panel.frame(), panel.ignoresMouse(), panel.visible() || old});
     }
     return values;
 }
@@ -146,12 +150,19 @@ void AgentWindows::layout(const Monitor& monitor) {
 }
 
 void AgentWindows::replacePanel(Entry& target) {
-    // The old panel stays above the desktop until the new one, shown in its place, has drawn itself.
+    // The old panel stays above the desktop until the new one, shown in its place, has drawn itself; a new
+    // panel may wait a while for its page before it shows.
     leaving_ = std::exchange(target.panel, panels_->make(target.panel->frame()));
+    leavingFor_ = target.session;
     leave_.reset(new QTimer);
     leave_->setSingleShot(true);
     leave_->setInterval(leaveDelay);
-    QObject::connect(leave_.get(), &QTimer::timeout, leave_.get(), [this] {
+    QObject::connect(leave_.get(), &QTimer::timeout, leave_.get(), [this, waits = 0]() mutable {
+        const Entry* e = entry(leavingFor_);
+        if (e && !e->panel->visible() && ++waits < leaveWaits) {
+            leave_->start();
+            return;
+        }
         leaving_.reset();
         leave_.reset();
     });

@@ -89,6 +89,8 @@ private:
     std::unique_ptr<QTimer, LaterDelete> expiry_;
     /// A panel that another took over, kept on screen until the new one has drawn itself.
     std::unique_ptr<PreviewPanel> leaving_;
+    /// The session whose panel is leaving.
+    Uuid leavingFor_;
     std::unique_ptr<QTimer, LaterDelete> leave_;
 
     /// Gives `target` a new panel in place of one that cannot show the next request.

@@ -4,6 +4,8 @@
 #include "Widgets/HeapTrim.h"
 
 #include <QCoreApplication>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QThread>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -79,6 +81,7 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     timeout_.setInterval(timeout);
     connect(&timeout_, &QTimer::timeout, this, [this] { stop(); });
     connect(policy_, &QWebEnginePage::loadFinished, &timeout_, &QTimer::stop);
+    connect(policy_, &QWebEnginePage::loadFinished, this, &LocalSite::awaitFrame);
     timeout_.start();
     // A renderer that ended (killed, crashed, out of memory) leaves the view blank, so the page is loaded
     // again; a few times at most, so that a page that keeps ending its renderer is not run in a loop.
@@ -89,6 +92,23 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
         }
     });
     load(url);
+}
+
+void LocalSite::awaitFrame() {
+    if (drawn_)
+        return;
+    const auto reached = [this] {
+        if (!std::exchange(drawn_, true))
+            Q_EMIT drawn();
+    };
+    // The page's frames reach the view through its quick surface; the first one drawn after the load is
+    // the page.
+    auto* surface = findChild<QQuickWidget*>();
+    if (!surface || !surface->quickWindow()) {
+        reached();
+        return;
+    }
+    connect(surface->quickWindow(), &QQuickWindow::afterRendering, this, reached, Qt::SingleShotConnection);
 }
 
 class LocalSite::Remains : public QObject {

@@ -63,7 +63,13 @@ public:
     const QUrl& address() const { return address_; }
     Policy& policy() const { return *policy_; }
 
+Q_SIGNALS:
+    /// Once, when the view has drawn its first frame after the first load ended.
+    void drawn();
+
 private:
+    void awaitFrame();
+
     /// A page and its profile after their view went, until they are destroyed: the page first.
     class Remains;
 
@@ -72,6 +78,7 @@ private:
     Policy* policy_;
     QTimer timeout_;
     int revived_ = 0;
+    bool drawn_ = false;
     QMetaObject::Connection revive_;
 };
 
