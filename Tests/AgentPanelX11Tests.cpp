@@ -216,11 +216,11 @@ TEST(AgentPanelX11Tests, AWebPreviewShowsThePanelColourUntilThePageDrawsAndNever
         }
         ASSERT_EQ(middles.back(), page) << row.name;
         // Before the first drawing of a new window reaches the screen, the desktop shows; from then on the
-        // panel stays, and its page area shows the panel's colour (or the text that was there) until the
-        // page.
+        // panel stays, and its page area shows the panel's colour, a blank page's white (or the text that was
+        // there) until the page.
         const auto drawn = std::find(headers.begin(), headers.end(), accent) - headers.begin();
         ASSERT_LT(drawn, std::ssize(headers)) << row.name;
-        std::set<QRgb> allowed = {around.rgb(), page.rgb()};
+        std::set<QRgb> allowed = {around.rgb(), page.rgb(), QColor(Qt::white).rgb()};
         if (row.afterText)
             allowed.insert(panel->palette().color(QPalette::Base).rgb());
         for (auto i = drawn; i < std::ssize(headers); ++i) {
