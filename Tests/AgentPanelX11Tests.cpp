@@ -250,10 +250,11 @@ TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
             EXPECT_TRUE(said[i]) << row.name << ": on the screen but not said visible";
         EXPECT_TRUE(panel->visible()) << row.name;
         // From its first drawing on the panel stays. A new panel comes with its page drawn; a renewed one
-        // shows its text, or the panel's colour, until the page.
+        // shows its text, the panel's colour or a blank page's white, until the page.
         std::set<QRgb> allowed = {page.rgb()};
         if (renewed)
-            allowed.insert({around.rgb(), panel->palette().color(QPalette::Base).rgb()});
+            allowed.insert(
+                {around.rgb(), panel->palette().color(QPalette::Base).rgb(), QColor(Qt::white).rgb()});
         for (auto i = drawn; i < std::ssize(headers); ++i) {
             EXPECT_EQ(headers[i], accent) << row.name << ": the panel left the screen";
             EXPECT_TRUE(allowed.count(middles[i].rgb()))

@@ -126,6 +126,19 @@ TEST_F(LocalSiteTest, NavigationsStayOnTheOrigin) {
     EXPECT_TRUE(server.received("/redirect"));
 }
 
+TEST_F(LocalSiteTest, APageWithoutABackgroundOfItsOwnIsOnWhiteInBothAppearances) {
+    const QPalette before = QApplication::palette();
+    for (const QColor window : {QColor(239, 239, 239), QColor(35, 38, 41)}) {
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+        QApplication::setPalette(palette);
+        auto site = open("/start");
+        EXPECT_EQ(site->page()->backgroundColor(), QColor(Qt::white)) << window.name().toStdString();
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(LocalSiteTest, DownloadsAreRefused) {
     const lumaro::test::TempDir downloads;
     auto site = open("/start");

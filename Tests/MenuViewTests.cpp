@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -289,6 +290,36 @@ TEST(MenuView, ADisabledRowGreysItsSizeLineToo) {
         return darkest(drawn(*detail));
     };
     EXPECT_GT(sizeLine(true), sizeLine(false) + 40) << "lighter while a window test runs";
+}
+
+TEST(MenuView, ASymbolKeepsAGapBeforeItsLabel) {
+    lumaro::test::qtApp();
+    for (const char* name : {"overview", "routing", "grant"}) {
+        MenuView view(base());
+        view.resize(view.sizeHint());
+        view.layout()->activate();
+        auto* button = part<QPushButton>(view, name);
+        ASSERT_TRUE(button) << name;
+        const QImage image = drawn(*button);
+        const QColor ground(image.pixel(image.width() / 2, 4));
+        const auto inked = [&](int x) {
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                if (std::abs(QColor(image.pixel(x, y)).lightness() - ground.lightness()) > 60)
+                    return true;
+            return false;
+        };
+        // Between the button's edges: the symbol's columns, then blank ones, then the label's.
+        int x = 16;
+        while (x < image.width() && !inked(x))
+            ++x;
+        while (x < image.width() && inked(x))
+            ++x;
+        int blank = 0;
+        while (x < image.width() && !inked(x))
+            ++x, ++blank;
+        EXPECT_GE(blank / 2, 4) << name << ": points between symbol and label";
+        EXPECT_LT(x, image.width() - 16) << name << ": a label after the symbol";
+    }
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "Support/QtApp.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +93,30 @@ TEST(Popover, IsOnTheAccessibilityTreeWhileShown) {
     EXPECT_EQ(root->parent()->object(), qApp);
     pop.close();
     EXPECT_FALSE(contains(pop.window()));
+}
+
+TEST(StatusItem, TheButtonsSymbolStandsOutInBothAppearances) {
+    lumaro::test::qtApp();
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QPalette palette = before;
+        if (dark) {
+            for (const auto role : {QPalette::Window, QPalette::Button})
+                palette.setColor(role, QColor(35, 38, 41));
+            for (const auto role : {QPalette::WindowText, QPalette::ButtonText})
+                palette.setColor(role, QColor(239, 240, 241));
+        }
+        QApplication::setPalette(palette);
+        StatusItem item;
+        QToolButton* button = item.button();
+        ASSERT_TRUE(button);
+        const QImage image = button->grab().toImage();
+        const int ground = QColor(image.pixel(1, 1)).lightness();
+        int farthest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                farthest = std::max(farthest, std::abs(QColor(image.pixel(x, y)).lightness() - ground));
+        EXPECT_GT(farthest, 120) << (dark ? "dark" : "light") << ": symbol against its button";
+    }
+    QApplication::setPalette(before);
 }

@@ -106,8 +106,10 @@ QPushButton* wide(const QString& label, const QString& name, QWidget* parent) {
 /// The button's symbol before its label, in the colour of its label.
 void withSymbol(QPushButton* button, LineSymbol::Shape shape, const QColor& colour) {
     const int size = button->fontMetrics().height() * 4 / 5;
-    button->setIcon(LineSymbol::icon(shape, size, colour));
-    button->setIconSize(LineSymbol(shape, size).sizeHint());
+    // A label's width of a blank between symbol and label, as a label beside a symbol reads.
+    const int gap = std::max(4, button->fontMetrics().horizontalAdvance(' '));
+    button->setIcon(LineSymbol::icon(shape, size, colour, gap));
+    button->setIconSize(LineSymbol(shape, size).sizeHint() + QSize(gap, 0));
 }
 
 /// Breaks the button's label at blanks where one line would not fit the menu, so that a large font wraps
@@ -189,6 +191,8 @@ void MenuView::header(QVBoxLayout& root) {
     gear->setObjectName("setup");
     gear->setText(QString::fromUtf8("\u2699"));
     gear->setAutoRaise(true);
+    // The glyph at the body size is a speck in its 44-point frame; a symbol there reads at title size.
+    gear->setFont(Fonts::scaled(font(), 1.6));
     gear->setFixedSize(44, 44);
     const QString setupHelp = text(words.setupHelp);
     gear->setToolTip(setupHelp);

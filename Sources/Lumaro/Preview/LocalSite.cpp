@@ -72,8 +72,9 @@ LocalSite::LocalSite(const QUrl& url, QWidget* parent, std::chrono::milliseconds
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    // Until the page draws itself the view shows the colour of the panel around it, not a blank box.
-    policy_->setBackgroundColor(palette().color(QPalette::Window));
+    // A page that sets no background of its own is written for a browser's white canvas (dark text on
+    // the panel's dark colour could not be read), and before the first drawing the view shows it too.
+    policy_->setBackgroundColor(Qt::white);
     setPage(policy_);
     setContextMenuPolicy(Qt::NoContextMenu);
 

@@ -248,7 +248,7 @@ void LineSymbol::paintControl(QPainter& painter, const QRectF& box, const QColor
     }
 }
 
-QIcon LineSymbol::icon(Shape shape, int size, const QColor& colour) {
+QIcon LineSymbol::icon(Shape shape, int size, const QColor& colour, int gap) {
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0}) {
         LineSymbol symbol(shape, size);
@@ -256,7 +256,7 @@ QIcon LineSymbol::icon(Shape shape, int size, const QColor& colour) {
         QPalette palette = symbol.palette();
         palette.setColor(QPalette::WindowText, colour);
         symbol.setPalette(palette);
-        QPixmap pixmap(symbol.size() * ratio);
+        QPixmap pixmap((symbol.size() + QSize(gap, 0)) * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         // Without the widget's background, so the button shows through.

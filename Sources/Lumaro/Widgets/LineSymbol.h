@@ -53,8 +53,9 @@ public:
     LineSymbol(Shape shape, int size, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    /// The symbol as a button icon, `size` points high in `colour`, sharp at one and two pixels a point.
-    static QIcon icon(Shape shape, int size, const QColor& colour);
+    /// The symbol as a button icon, `size` points high in `colour`, sharp at one and two pixels a point,
+    /// with `gap` clear points after it (the style's own gap before a label is a point or two).
+    static QIcon icon(Shape shape, int size, const QColor& colour, int gap = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

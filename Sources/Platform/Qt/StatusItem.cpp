@@ -13,15 +13,15 @@ namespace lumaro {
 namespace {
 
 /// A window in front of a larger one: the application's symbol, drawn, since there is no symbol set here.
-QIcon symbol() {
+QIcon symbol(const QColor& ink = QColor(60, 60, 60)) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 2.5));
+    p.setPen(QPen(ink, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(3, 4, 22, 17), 3, 3);
-    p.setBrush(QColor(60, 60, 60));
+    p.setBrush(ink);
     p.drawRoundedRect(QRectF(11, 13, 18, 14), 3, 3);
     return QIcon(pixmap);
 }
@@ -48,7 +48,8 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent) {
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button_->setAutoRaise(true);
-    button_->setIcon(symbol());
+    // In the button's own text colour, so that a dark appearance does not hide it.
+    button_->setIcon(symbol(button_->palette().color(QPalette::ButtonText)));
     button_->setIconSize(QSize(18, 18));
     button_->setToolTip("Lumaro");
     button_->setAccessibleName("Lumaro");
