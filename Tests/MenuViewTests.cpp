@@ -1,6 +1,7 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
 #include "Menu/DisplayRow.h"
 #include "Menu/MenuView.h"
+#include "Support/Darkest.h"
 #include "Support/QtApp.h"
 #include "Widgets/LineSymbol.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace lumaro;
+
+using lumaro::test::darkest;
 
 namespace {
 
@@ -233,14 +236,6 @@ QImage drawn(QWidget& widget) {
     image.fill(Qt::white);
     widget.render(&image);
     return image;
-}
-
-int darkest(const QImage& image) {
-    int least = 255;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            least = std::min(least, QColor(image.pixel(x, y)).lightness());
-    return least;
 }
 
 TEST(MenuView, EveryActionButtonShowsItsSymbol) {

@@ -2,6 +2,7 @@
 // the shared floor including nothing of the windows above it.
 #include "Overview/DesktopModel.h"
 #include "Overview/Overview.h"
+#include "Support/Darkest.h"
 #include "Theme/TokensColors.h"
 #include "Widgets/Colours.h"
 #include "Widgets/Fonts.h"
@@ -26,6 +27,8 @@
 #include <string>
 
 using namespace lumaro;
+
+using lumaro::test::darkest;
 
 namespace {
 
@@ -157,14 +160,6 @@ TEST(TruncatedText, ATabMovesOnToTheNextStop) {
     const int blank = QFontMetrics(font).horizontalAdvance(' ');
     EXPECT_GE(extent("ab\tc"), extent("ab c") + 2 * blank) << "more than one blank wide";
     EXPECT_EQ(extent("ab\tc"), extent("abc\tc")) << "both reach the same stop";
-}
-
-int darkest(const QImage& image) {
-    int least = 255;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            least = std::min(least, QColor(image.pixel(x, y)).lightness());
-    return least;
 }
 
 TEST(LineSymbol, ADisabledSymbolIsFadedWhateverColourItWasGiven) {
