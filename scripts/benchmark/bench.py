@@ -464,10 +464,10 @@ class Bench:
         self.row(f"one scan at {count} windows, desktop unchanged, median", statistics.median(again), floor,
                  "ms", "<= 2x", lambda v, r: r <= 2)
 
-    def watch_open(self, title, pids, start):
-        """Calls `start` and follows the new window named `title` until it has painted and settled (see
-        paint-watch.c): its id and the seconds from the start to its last paint."""
-        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), "open", title, *map(str, pids)],
+    def watch(self, arguments, start):
+        """Runs paint-watch with `arguments`, calls `start` once it is ready and returns the words of its
+        answer and when `start` was called."""
+        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), *arguments],
                                    stdout=subprocess.PIPE, text=True)
         try:
             watcher.stdout.readline()
@@ -480,6 +480,12 @@ class Bench:
             except subprocess.TimeoutExpired:
                 watcher.kill()
                 watcher.wait()
+        return out, begun
+
+    def watch_open(self, title, pids, start):
+        """Calls `start` and follows the new window named `title` until it has painted and settled (see
+        paint-watch.c): its id and the seconds from the start to its last paint."""
+        out, begun = self.watch(["open", title, *map(str, pids)], start)
         if len(out) != 3 or float(out[2]) == 0:
             sys.exit(f"bench: the window {title!r} did not open and paint")
         return out[0], float(out[2]) - begun
@@ -619,19 +625,7 @@ class Bench:
     def painted(self, pids, start):
         """Milliseconds from calling `start` to the last paint on the screen before it settled (see
         paint-watch.c)."""
-        watcher = subprocess.Popen([os.path.join(self.tools, "paint-watch"), "screen", *map(str, pids)],
-                                   stdout=subprocess.PIPE, text=True)
-        try:
-            watcher.stdout.readline()
-            begun = time.monotonic()
-            start()
-            out = watcher.stdout.readline().split()
-        finally:
-            try:
-                watcher.wait(40)
-            except subprocess.TimeoutExpired:
-                watcher.kill()
-                watcher.wait()
+        out, begun = self.watch(["screen", *map(str, pids)], start)
         if len(out) != 2 or float(out[1]) == 0:
             sys.exit("bench: nothing painted")
         return (float(out[1]) - begun) * 1000
