@@ -23,16 +23,23 @@ TEST(StatusItem, ButtonWindowInTheMiddleOfTheTopEdgeNeverTakesFocus) {
     StatusItem item;
     ASSERT_FALSE(item.inTray()) << "the offscreen platform has no tray";
     ASSERT_TRUE(item.hasButton());
-    QWidget* button = item.button();
+    QWidget* window = item.window();
+    QToolButton* button = item.button();
+    ASSERT_TRUE(window && button);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(button->window(), window) << "the button lies inside the window";
+    EXPECT_EQ(window->windowTitle(), "Lumaro");
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(button->isVisible());
-    EXPECT_LE(std::abs(button->frameGeometry().center().x() - screen.center().x()), 1);
-    EXPECT_EQ(button->frameGeometry().top(), screen.top());
-    const Qt::WindowFlags flags = button->windowFlags();
+    EXPECT_EQ(window->size(), button->size()) << "the window is the button's size";
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_EQ(window->frameGeometry().top(), screen.top());
+    const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(button->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(button->toolTip(), "Lumaro");
 
@@ -45,8 +52,11 @@ TEST(StatusItem, ButtonWindowInTheMiddleOfTheTopEdgeNeverTakesFocus) {
     item.setTitle(" 5/8");
     EXPECT_EQ(item.title(), " 5/8");
     EXPECT_EQ(button->accessibleName(), "Lumaro 5/8");
-    EXPECT_LE(std::abs(button->frameGeometry().center().x() - screen.center().x()), 1)
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), button->size()) << "the window grows with the title";
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 1)
         << "a longer title keeps it in the middle";
+    EXPECT_EQ(item.anchor(), window->frameGeometry());
 }
 
 TEST(Popover, ShowsBelowTheAnchorAndReplacesItsContent) {
@@ -108,9 +118,9 @@ TEST(StatusItem, TheButtonsSymbolStandsOutInBothAppearances) {
         }
         QApplication::setPalette(palette);
         StatusItem item;
-        QToolButton* button = item.button();
-        ASSERT_TRUE(button);
-        const QImage image = button->grab().toImage();
+        ASSERT_TRUE(item.window());
+        // As the screen shows it: the button over its window's ground.
+        const QImage image = item.window()->grab().toImage();
         const int ground = QColor(image.pixel(1, 1)).lightness();
         int farthest = 0;
         for (int y = 0; y < image.height(); ++y)

@@ -16,21 +16,21 @@ using namespace lumaro;
 TEST(StatusItemX11, AnchorIsTheButtonInTheMiddleOfTheTopEdgeFromTheStart) {
     StatusItem item;
     ASSERT_FALSE(item.inTray());
-    ASSERT_TRUE(item.button());
+    ASSERT_TRUE(item.window() && item.button());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Asked at once, before the window manager has reported the window's place back.
     const QRect anchor = item.anchor();
     EXPECT_LE(std::abs(anchor.center().x() - screen.center().x()), 1);
     EXPECT_EQ(anchor.top(), screen.top());
-    EXPECT_EQ(anchor.size(), item.button()->size());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.button(), 5000));
+    EXPECT_EQ(anchor.size(), item.window()->size());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.window(), 5000));
     EXPECT_EQ(item.anchor(), anchor);
 }
 
 TEST(StatusItemX11, TheButtonCoversNoControlOfAMaximisedWindow) {
     StatusItem item;
-    ASSERT_TRUE(item.button());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.button(), 5000));
+    ASSERT_TRUE(item.window() && item.button());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(item.window(), 5000));
     QWidget window;
     window.setWindowTitle("Maximised");
     window.showMaximized();
@@ -48,6 +48,6 @@ TEST(StatusItemX11, TheButtonCoversNoControlOfAMaximisedWindow) {
     const QRect right(frame.right() + 1 - 5 * bar, frame.top(), 5 * bar, bar);
     EXPECT_FALSE(item.anchor().intersects(left));
     EXPECT_FALSE(item.anchor().intersects(right));
-    const QRect shown(item.button()->frameGeometry());
+    const QRect shown(item.window()->frameGeometry());
     EXPECT_FALSE(shown.intersects(right)) << "where the window manager put it";
 }

@@ -69,15 +69,32 @@ def read_tree(root):
     return found
 
 
-def top_level(app, title):
-    """The window named `title`; a frame or dialog first, as a panel's button may carry the same name."""
-    named = []
+def top_levels(app):
+    found = []
     for i in range(app.childCount):
         window = app.getChildAtIndex(i)
-        if window is not None and window.name == title:
-            named.append(window)
-    named.sort(key=lambda w: (w.getRoleName() not in ("frame", "dialog"), w.getRoleName() == "push button"))
-    return named[0] if named and named[0].getRoleName() != "push button" else None
+        if window is not None:
+            found.append(window)
+    return found
+
+
+def top_level(app, title):
+    """The window named `title`: the active one where several carry it (the status button's window is
+    named "Lumaro" too, and never active), else the one with the most nodes."""
+    named = [w for w in top_levels(app) if w.name == title]
+    active = lambda w: w.getState().contains(pyatspi.STATE_ACTIVE)
+    named.sort(key=lambda w: (not active(w), -len(tree(w))))
+    return named[0] if named else None
+
+
+def top_level_breaches(app):
+    """Every window of the application is a frame or dialog named by its title."""
+    found = []
+    for window in top_levels(app):
+        if window.getRoleName() not in ("frame", "dialog") or not (window.name or "").strip():
+            found.append({"rule": "every window is a frame or dialog named by its title",
+                          "role": window.getRoleName(), "name": window.name or ""})
+    return found
 
 
 def shown(n):
@@ -92,12 +109,10 @@ def is_stop(n):
 
 def breaches(app, title, disabled=()):
     """Every rule the window `title` breaks, read from its tree."""
-    found = []
+    found = top_level_breaches(app)
     window = top_level(app, title)
     if window is None:
-        return [{"rule": "window on the bus", "name": title}]
-    if window.getRoleName() not in ("frame", "dialog"):
-        found.append({"rule": "the window is a frame or dialog", "role": window.getRoleName(), "name": title})
+        return found + [{"rule": "window on the bus", "name": title}]
     nodes = tree(window)
     seen = {}
     for n in nodes:
@@ -242,7 +257,11 @@ def main():
         if not press(app, name, deadline):
             print(json.dumps({"rule": "control to press", "name": name}))
             return 1
-    if until(deadline, lambda: top_level(app, args.window)) is None:
+    # The window to check takes the focus when it shows; another of its name (the status button's) never.
+    active = lambda: (lambda w: w is not None and w.getState().contains(pyatspi.STATE_ACTIVE))(
+        top_level(app, args.window))
+    until(min(deadline, time.monotonic() + 10), active)
+    if top_level(app, args.window) is None:
         print(json.dumps({"rule": "window on the bus", "name": args.window}))
         return 1
     # The window's first layout and its focus settle before they are read.

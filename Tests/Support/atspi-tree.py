@@ -63,16 +63,13 @@ def main():
         print(f"no application {args.app!r} on the bus", file=sys.stderr)
         return 1
     if args.press:
-        target = until(deadline, lambda: next((n for n in nodes(app) if n["name"] == args.press), None))
+        # A window may carry the name of the button it holds.
+        target = until(deadline, lambda: next(
+            (n for n in nodes(app) if n["name"] == args.press and "Press" in n["actions"]), None))
         if target is None:
-            print(f"no control {args.press!r}", file=sys.stderr)
+            print(f"no control {args.press!r} that offers Press", file=sys.stderr)
             return 1
-        action = target["node"].queryAction()
-        names = [action.getName(k) for k in range(action.nActions)]
-        if "Press" not in names:
-            print(f"{args.press!r} offers no Press action", file=sys.stderr)
-            return 1
-        action.doAction(names.index("Press"))
+        target["node"].queryAction().doAction(target["actions"].index("Press"))
     if args.wait and not until(deadline, lambda: any(n["name"] == args.wait for n in nodes(app))):
         print(f"no node {args.wait!r} appeared", file=sys.stderr)
         return 1

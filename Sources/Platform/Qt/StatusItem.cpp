@@ -2,6 +2,7 @@
 #include "Qt/StatusItem.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -40,11 +41,15 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent) {
         tray_->show();
         return;
     }
-    button_ = new QToolButton;
-    button_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus);
-    button_->setAttribute(Qt::WA_ShowWithoutActivating);
-    button_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A plain window holding the button, so that assistive tools meet a frame named "Lumaro" with the
+    // button inside, as in every other window of the app.
+    window_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::WindowDoesNotAcceptFocus);
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->setFocusPolicy(Qt::NoFocus);
+    window_->setWindowTitle("Lumaro");
+    button_ = new QToolButton(window_);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button_->setAutoRaise(true);
@@ -53,14 +58,17 @@ StatusItem::StatusItem(QObject* parent) : QObject(parent) {
     button_->setIconSize(QSize(18, 18));
     button_->setToolTip("Lumaro");
     button_->setAccessibleName("Lumaro");
-    button_->setWindowTitle("Lumaro");
+    auto* layout = new QHBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(button_);
     connect(button_, &QToolButton::clicked, this, [this] { onPress(); });
     placeButton();
-    button_->show();
+    window_->show();
 }
 
 StatusItem::~StatusItem() {
-    delete button_;
+    delete window_;
 }
 
 void StatusItem::setTitle(const QString& title) {
@@ -83,19 +91,19 @@ QRect StatusItem::anchor() const {
     if (tray_)
         return tray_->geometry();
     // Where we put the button: the window manager may not have reported its position back yet.
-    return button_ ? QRect(placed_, button_->size()) : QRect();
+    return window_ ? QRect(placed_, window_->size()) : QRect();
 }
 
 void StatusItem::placeButton() {
-    button_->adjustSize();
+    window_->adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     // The middle of the top edge: a maximised window keeps its controls in the corners, where the button
     // would cover them; the middle holds only its title.
     const QRect area = screen->geometry();
-    placed_ = QPoint(area.left() + (area.width() - button_->width()) / 2, area.top());
-    button_->move(placed_);
+    placed_ = QPoint(area.left() + (area.width() - window_->width()) / 2, area.top());
+    window_->move(placed_);
 }
 
 } // namespace lumaro
