@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace lumaro;
 using lumaro::test::AppProcess;
@@ -36,7 +38,25 @@ struct Case {
     std::vector<std::vector<std::string>> windows;
     /// What the rule checker presses, which window it checks and what it types there.
     std::vector<std::string> check;
+    /// The app's command line.
+    std::vector<std::string> arguments = {};
+    /// The last window of `windows` minimised before the app starts.
+    bool minimiseLast = false;
 };
+
+/// Minimises the program's window and waits (at most 5 s) until the window manager has hidden it.
+bool minimise(TestWindowProcess& window) {
+    const std::string id = std::to_string(window.window());
+    if (window.command("iconify " + id) != "ok")
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::string state; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+        if (XTool::run({"xprop", "-id", id, "_NET_WM_STATE"}, &state) == 0 &&
+            state.find("_NET_WM_STATE_HIDDEN") != std::string::npos)
+            return true;
+    return false;
+}
 
 /// The rule checker's breaches (empty when there are none) for one run of the app in a home of its own,
 /// with both agent CLIs installed and ready to connect.
@@ -50,6 +70,8 @@ std::string breaches(const Case& c) {
     std::vector<std::unique_ptr<TestWindowProcess>> windows;
     for (const auto& arguments : c.windows)
         windows.push_back(std::make_unique<TestWindowProcess>(arguments));
+    if (c.minimiseLast && (windows.empty() || !minimise(*windows.back())))
+        return "the window was not minimised";
     const std::string chosen =
         c.windows.empty() ? "" : "selectedDisplayUUID=" + displayUuid("", "", "", "eDP-1") + "\n";
     lumaro::test::writeText(config / "Lumaro/app.lumaro.Lumaro.ini",
@@ -58,7 +80,7 @@ std::string breaches(const Case& c) {
     if (bus.address().empty())
         return "dbus-daemon did not start";
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    AppProcess app(program, {},
+    AppProcess app(program, c.arguments,
                    {{"HOME", home.path().string()},
                     {"XDG_CONFIG_HOME", config.string()},
                     {"PATH", cli.bin().string() + ":/usr/bin:/bin"},
@@ -136,6 +158,15 @@ TEST(AccessibilityTreeX11, EveryWindowKeepsTheRulesOfAScreenReaderAndTheKeyboard
          desktop,
          {"--press", "Lumaro", "--press", "Window overview", "--window", "Lumaro", "--focus", "Move Notes to",
           "space+Down+Return", "Move Notes to"}},
+        {"the overview without window access, a minimised window among its other entries",
+         false,
+         "en",
+         false,
+         desktop,
+         {"--press", "Lumaro", "--press", "Window overview", "--window", "Lumaro", "--tab", "--open",
+          "Other entries (1)", "--popup", "Other entries", "--inside", "Mail, lumaro-testwindow"},
+         {"--without-access"},
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(breaches(c), "") << c.name;

@@ -213,6 +213,37 @@ def focus_after(app, title, start, keys, expect, deadline):
     return []
 
 
+def popup_breaches(app, title, popup, inside, deadline):
+    """The popup `popup` is in the window's tree while it shows, holds the focus, and every text of
+    `inside` is read in a node within it."""
+    def subtree():
+        window = top_level(app, title)
+        nodes = tree(window) if window is not None else []
+        at = next((k for k, n in enumerate(nodes) if n["name"] == popup and shown(n)), None)
+        if at is None:
+            return None
+        below = [nodes[at]]
+        for n in nodes[at + 1:]:
+            if n["depth"] <= nodes[at]["depth"]:
+                break
+            below.append(n)
+        return below
+
+    # The focus reaches the bus a little after the popup shows.
+    below = until(min(deadline, time.monotonic() + 5),
+                  lambda: (lambda b: b if b and any("focused" in n["states"] for n in b) else None)(subtree()))
+    below = below or subtree()
+    if below is None:
+        return [{"rule": "an open popup is in the tree, named", "name": popup}]
+    found = []
+    if not any("focused" in n["states"] for n in below):
+        found.append({"rule": "an open popup takes the focus", "name": popup})
+    for text in inside:
+        if not any(text in n["name"] for n in below[1:]):
+            found.append({"rule": "the popup's rows are read", "name": popup, "text": text})
+    return found
+
+
 def press(app, name, deadline):
     """Presses the first node named `name` anywhere in the application through its action."""
     def target():
@@ -241,6 +272,8 @@ def main():
     parser.add_argument("--press", action="append", default=[], help="a control to press first")
     parser.add_argument("--disabled", action="append", default=[], help="a node that must be disabled")
     parser.add_argument("--open", action="append", default=[], help="a control whose popup to open")
+    parser.add_argument("--popup", help="a popup that must be open, in the tree and focused after --open")
+    parser.add_argument("--inside", action="append", default=[], help="a text read within the popup")
     parser.add_argument("--tab", action="store_true", help="walk the Tab order with the keyboard")
     parser.add_argument("--focus", nargs=3, metavar=("START", "KEY[+KEY...]", "EXPECTED"),
                         help="the control that must hold the focus after typing the keys on START")
@@ -273,6 +306,8 @@ def main():
         if not press(app, name, deadline):
             found.append({"rule": "popup opens", "name": name})
         time.sleep(0.5)
+    if args.popup:
+        found += popup_breaches(app, args.window, args.popup, args.inside, deadline)
     found += breaches(app, args.window, args.disabled)
     if args.focus:
         start, keys, expect = args.focus
