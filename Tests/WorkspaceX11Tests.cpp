@@ -14,8 +14,10 @@
 #include "Widgets/ElidedLabel.h"
 #include "X11/X11Desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTextDocumentFragment>
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -281,6 +284,74 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
     ASSERT_TRUE(menu && menu->isVisible());
     EXPECT_EQ(row(target.window(), target.pid()), targetRow) << "the target's row is the one it was";
     menu->close();
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansAddRenameAndRemoveRows) {
+    TestWindowProcess target({"--title", "Target", "--at", "100,100", "--size", "500x300"});
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    auto rowOf = [&](const TestWindowProcess& p) {
+        return workspace.view()->findChild<WindowRow*>(QString::fromStdString(
+            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
+    };
+    ASSERT_TRUE(waitFor([&] { return rowOf(target) && workspace.window()->isActiveWindow(); }, 6));
+    WindowRow* targetRow = rowOf(target);
+    ASSERT_NE(targetRow->move, nullptr);
+    auto* field = workspace.view()->findChild<QLineEdit*>("searchField");
+    ASSERT_NE(field, nullptr);
+
+    // Each change is seen once the overview shows it. The newcomer asks not to be focused, as the
+    // overview keeps the keyboard while other windows come and go.
+    std::unique_ptr<TestWindowProcess> newcomer;
+    std::string title;
+    int renames = 0;
+    struct Change {
+        const char* name;
+        std::function<bool()> apply;
+    };
+    const std::vector<Change> changes{
+        {"another window opens",
+         [&] {
+             newcomer = std::make_unique<TestWindowProcess>(std::vector<std::string>{
+                 "--title", "Newcomer", "--at", "100,450", "--size", "400x300", "--no-focus"});
+             return waitFor([&] { return rowOf(*newcomer) != nullptr; }, 6);
+         }},
+        {"another window is renamed",
+         [&] {
+             title = "Renamed " + std::to_string(newcomer->window());
+             XTool::run({"xdotool", "set_window", "--name", title, std::to_string(newcomer->window())});
+             return waitFor(
+                 [&] {
+                     return rowOf(*newcomer) &&
+                            rowOf(*newcomer)->name->text() == QString::fromStdString(title);
+                 },
+                 6);
+         }},
+        {"the target window is renamed",
+         [&] {
+             title = "Target " + std::to_string(++renames);
+             XTool::run({"xdotool", "set_window", "--name", title, std::to_string(target.window())});
+             return waitFor([&] { return targetRow->name->text() == QString::fromStdString(title); }, 6);
+         }},
+        {"another window closes",
+         [&] {
+             const QString gone = rowOf(*newcomer)->objectName();
+             newcomer.reset();
+             return waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6);
+         }},
+    };
+    for (QWidget* control : {static_cast<QWidget*>(targetRow->move), static_cast<QWidget*>(field)})
+        for (const Change& change : changes) {
+            SCOPED_TRACE(control->objectName().toStdString() + ", " + change.name);
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == control; }, 3));
+            ASSERT_TRUE(change.apply()) << "the overview shows the change";
+            test::runFor(0.3);
+            EXPECT_EQ(QApplication::focusWidget(), control);
+            EXPECT_EQ(rowOf(target), targetRow) << "the target's row is the one it was";
+        }
     workspace.window()->close();
 }
 
