@@ -287,7 +287,7 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
     workspace.window()->close();
 }
 
-TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansAddRenameAndRemoveRows) {
+TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows) {
     TestWindowProcess target({"--title", "Target", "--at", "100,100", "--size", "500x300"});
     Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
@@ -299,7 +299,7 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansAddRenameAndRemoveRo
     ASSERT_TRUE(waitFor([&] { return rowOf(target) && workspace.window()->isActiveWindow(); }, 6));
     WindowRow* targetRow = rowOf(target);
     ASSERT_NE(targetRow->move, nullptr);
-    auto* field = workspace.view()->findChild<QLineEdit*>("searchField");
+    QWidget* field = workspace.view()->findChild<QLineEdit*>("searchField");
     ASSERT_NE(field, nullptr);
 
     // Each change is seen once the overview shows it. The newcomer asks not to be focused, as the
@@ -342,7 +342,10 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansAddRenameAndRemoveRo
              return waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6);
          }},
     };
-    for (QWidget* control : {static_cast<QWidget*>(targetRow->move), static_cast<QWidget*>(field)})
+    // Every scan, changed or not, runs with the refresh button disabled.
+    auto* refresh = workspace.view()->findChild<QToolButton*>("refresh");
+    ASSERT_NE(refresh, nullptr);
+    for (QWidget* control : std::vector<QWidget*>{targetRow->move, field, refresh})
         for (const Change& change : changes) {
             SCOPED_TRACE(control->objectName().toStdString() + ", " + change.name);
             control->setFocus(Qt::TabFocusReason);

@@ -310,7 +310,9 @@ void Overview::changeEvent(QEvent* event) {
 
 void Overview::redraw() {
     const auto& screens = model_.screens();
-    refresh_->setEnabled(!model_.loading());
+    // Disabling the button that holds the keyboard focus would push the focus on to the next control at
+    // every poll, even out of an open popup; a press during a scan does nothing anyway.
+    refresh_->setEnabled(!model_.loading() || refresh_->window()->focusWidget() == refresh_);
     unavailable_->setVisible(screens.empty());
     map_->setVisible(!screens.empty());
     columnsArea_->setVisible(!screens.empty());
