@@ -82,8 +82,7 @@ def top_level(app, title):
     """The window named `title`: the active one where several carry it (the status button's window is
     named "Lumaro" too, and never active), else the one with the most nodes."""
     named = [w for w in top_levels(app) if w.name == title]
-    active = lambda w: w.getState().contains(pyatspi.STATE_ACTIVE)
-    named.sort(key=lambda w: (not active(w), -len(tree(w))))
+    named.sort(key=lambda w: (not w.getState().contains(pyatspi.STATE_ACTIVE), -len(tree(w))))
     return named[0] if named else None
 
 
@@ -229,10 +228,12 @@ def popup_breaches(app, title, popup, inside, deadline):
             below.append(n)
         return below
 
+    def focused_subtree():
+        below = subtree()
+        return below if below and any("focused" in n["states"] for n in below) else None
+
     # The focus reaches the bus a little after the popup shows.
-    below = until(min(deadline, time.monotonic() + 5),
-                  lambda: (lambda b: b if b and any("focused" in n["states"] for n in b) else None)(subtree()))
-    below = below or subtree()
+    below = until(min(deadline, time.monotonic() + 5), focused_subtree) or subtree()
     if below is None:
         return [{"rule": "an open popup is in the tree, named", "name": popup}]
     found = []
@@ -290,10 +291,12 @@ def main():
         if not press(app, name, deadline):
             print(json.dumps({"rule": "control to press", "name": name}))
             return 1
+    def window_active():
+        window = top_level(app, args.window)
+        return window is not None and window.getState().contains(pyatspi.STATE_ACTIVE)
+
     # The window to check takes the focus when it shows; another of its name (the status button's) never.
-    active = lambda: (lambda w: w is not None and w.getState().contains(pyatspi.STATE_ACTIVE))(
-        top_level(app, args.window))
-    until(min(deadline, time.monotonic() + 10), active)
+    until(min(deadline, time.monotonic() + 10), window_active)
     if top_level(app, args.window) is None:
         print(json.dumps({"rule": "window on the bus", "name": args.window}))
         return 1
