@@ -170,6 +170,19 @@ TEST(AccessSetupTest, TheScrollBarShowsOnlyWhenTheAppsDoNotFit) {
     }
 }
 
+TEST(AccessSetupTest, AnAppNameWrapsOnlyWhereOneLineDoesNotFit) {
+    View v(AccessRig::threeMissing());
+    v.view.setAttribute(Qt::WA_DontShowOnScreen);
+    v.view.resize(610, 592);
+    v.view.show();
+    QApplication::processEvents();
+    const auto names = v.view.page()->findChildren<QLabel*>("name");
+    ASSERT_FALSE(names.isEmpty());
+    for (const QLabel* name : names)
+        EXPECT_LT(name->heightForWidth(name->width()), 2 * name->fontMetrics().lineSpacing())
+            << name->text().toStdString();
+}
+
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {
     AccessSnapshot s = AccessRig::threeMissing();
     s.allowed = {SetupApp::simulator};

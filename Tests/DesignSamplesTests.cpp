@@ -9,6 +9,7 @@
 
 #include "Support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
 #include <QPalette>
@@ -238,10 +239,12 @@ TEST(DesignSamples, NoTextIsCutAtTheSampleSizesOrAtEighteenPoints) {
 }
 
 /// The heights of the symbols that stand beside text, by sample and name, rendered with the system font at
-/// `points`: the overview's search, refresh and access symbols and the menu's selection circles.
+/// `points`: the overview's search, refresh and access symbols, the menu's selection circles and the
+/// symbols of the app-access buttons.
 std::map<std::string, int> symbolHeights(double points) {
     const std::set<std::string> beside = {"magnifyingglass", "refresh", "info.circle", "circle",
                                           "checkmark.circle.fill"};
+    const std::set<std::string> buttons = {"checkAgain", "settings", "appFiles", "copy", "reveal"};
     TempDir dir;
     std::map<std::string, int> heights;
     SampleRenderer::inspectWith(
@@ -254,6 +257,10 @@ std::map<std::string, int> symbolHeights(double points) {
                 if (beside.count(key) && symbol->isVisibleTo(&view))
                     heights[name + ": " + key] = symbol->height();
             }
+            for (const QAbstractButton* button : view.findChildren<const QAbstractButton*>())
+                if (buttons.count(button->objectName().toStdString()) && !button->icon().isNull() &&
+                    button->isVisibleTo(&view))
+                    heights[name + ": " + button->objectName().toStdString()] = button->iconSize().height();
         },
         points);
     renderAll(dir, "symbols", false, false);
@@ -264,9 +271,11 @@ std::map<std::string, int> symbolHeights(double points) {
 TEST(DesignSamples, SymbolsBesideTextGrowWithTheSystemFont) {
     const auto small = symbolHeights(11);
     const auto large = symbolHeights(18);
-    for (const char* seen : {"overview-default-macos.png: magnifyingglass",
-                             "overview-default-macos.png: refresh", "overview-default-macos.png: info.circle",
-                             "default-macos.png: circle", "default-macos.png: checkmark.circle.fill"})
+    for (const char* seen :
+         {"overview-default-macos.png: magnifyingglass", "overview-default-macos.png: refresh",
+          "overview-default-macos.png: info.circle", "default-macos.png: circle",
+          "default-macos.png: checkmark.circle.fill", "setup-default-macos.png: checkAgain",
+          "setup-default-macos.png: settings", "setup-files-macos.png: copy"})
         EXPECT_TRUE(small.count(seen)) << seen;
     for (const auto& [name, height] : small) {
         ASSERT_TRUE(large.count(name)) << name;
