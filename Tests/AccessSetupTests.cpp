@@ -183,6 +183,28 @@ TEST(AccessSetupTest, AnAppNameWrapsOnlyWhereOneLineDoesNotFit) {
             << name->text().toStdString();
 }
 
+TEST(AccessSetupTest, ADefaultButtonKeepsAMarginBesideItsLabelAtEverySize) {
+    const QFont system = QApplication::font();
+    for (const double points : {11.0, 18.0}) {
+        QFont font = system;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        {
+            View v(AccessSnapshot{});
+            v.view.setAttribute(Qt::WA_DontShowOnScreen);
+            v.view.resize(610, 592);
+            v.view.show();
+            QApplication::processEvents();
+            auto* close = find<QPushButton>(v.view, "close");
+            ASSERT_TRUE(close) << points;
+            const int label = close->fontMetrics().horizontalAdvance(close->text());
+            EXPECT_GE(close->width() - label, 2 * 12 * points / 13) << points;
+            EXPECT_GE(close->height(), close->fontMetrics().height() + 12 * points / 13) << points;
+        }
+    }
+    QApplication::setFont(system);
+}
+
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {
     AccessSnapshot s = AccessRig::threeMissing();
     s.allowed = {SetupApp::simulator};

@@ -149,6 +149,15 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// A default-style button of the large control size: its label keeps a margin on each side that grows with
+/// the font, where the style's own would leave a large label touching the frame.
+void large(QPushButton* button) {
+    const QFontMetrics metrics(button->font());
+    const int margin = Fonts::length(button->font(), 12);
+    button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + 2 * margin);
+    button->setMinimumHeight(std::max(32, metrics.height() + margin));
+}
+
 /// The button's symbol before its label, as large as the label's text and a blank's width from it.
 void withSymbol(QPushButton* button, SetupSymbol::Shape shape, const QColor& colour) {
     const int size = Fonts::length(button->font(), 14);
@@ -296,6 +305,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
     if (!selection.pending().empty()) {
         auto* pending = new QPushButton(q(t.showPending), page_);
         pending->setObjectName("showPending");
+        large(pending);
         connect(pending, &QPushButton::clicked, this, [this] {
             model.edit([](SetupSelection& s) {
                 s.page = s.requested.empty() ? SetupSelection::Page::chooser : SetupSelection::Page::result;
@@ -399,7 +409,7 @@ void AccessSetup::chooserBar(QBoxLayout& root, bool offerRequest) {
     bar->addStretch();
     auto* close = new QPushButton(q(selection.selected.empty() ? t.done : t.cancel), page_);
     close->setObjectName("close");
-    close->setMinimumHeight(32);
+    large(close);
     connect(close, &QPushButton::clicked, this, [this] { model.close(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page_);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -580,7 +590,7 @@ void AccessSetup::resultBar(QBoxLayout& root, bool done) {
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(q(t.backToApps), page_);
     back->setObjectName("back");
-    back->setMinimumHeight(32);
+    large(back);
     connect(back, &QPushButton::clicked, this,
             [this] { model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::chooser; }); });
     bar->addWidget(back);
@@ -588,7 +598,7 @@ void AccessSetup::resultBar(QBoxLayout& root, bool done) {
     if (done) {
         auto* finish = new QPushButton(q(t.done), page_);
         finish->setObjectName("close");
-        finish->setMinimumHeight(32);
+        large(finish);
         connect(finish, &QPushButton::clicked, this, [this] { model.close(); });
         bar->addWidget(finish);
     } else {
