@@ -6,6 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,48 @@ TEST(AccessSetupTest, WithoutPerAppAccessTheChooserOffersNoTicksFilesOrRequest) 
     EXPECT_EQ(text(v.view, "close"), "Done");
 }
 
+TEST(AccessSetupTest, WithoutPerAppAccessOrAnyAppEveryPartStandsInItsPlace) {
+    // As on an X11 desktop without any of the supported apps: nothing targeted, nothing installed.
+    View v(AccessSnapshot{});
+    v.view.setAttribute(Qt::WA_DontShowOnScreen);
+    v.view.resize(610, 592);
+    v.view.show();
+    QApplication::processEvents();
+    const auto box = [&](const char* name) {
+        auto* part = find<QWidget>(v.view, name);
+        return part ? QRect(part->mapTo(v.view.page(), QPoint()), part->size()) : QRect();
+    };
+    EXPECT_EQ(text(v.view, "guidance"), "This version of macOS manages access in System Settings.");
+    EXPECT_EQ(text(v.view, "checkAgain"), "Check again");
+    EXPECT_EQ(text(v.view, "settings"), "System Settings");
+    EXPECT_EQ(text(v.view, "close"), "Done");
+    for (const char* absent : {"appFiles", "request", "card", "revocable", "android", "showPending"})
+        EXPECT_EQ(find<QWidget>(v.view, absent), nullptr) << absent;
+
+    // Header, guidance, the list's area taking the room left, the divider, the action bar.
+    const QRect title = box("title"), again = box("checkAgain"), guide = box("guidance");
+    const QRect settings = box("settings"), close = box("close");
+    auto* area = v.view.page()->findChild<QScrollArea*>();
+    QFrame* divider = nullptr;
+    for (QFrame* frame : v.view.page()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->frameShape() == QFrame::HLine)
+            divider = frame;
+    ASSERT_TRUE(area && divider);
+    const QRect list(area->mapTo(v.view.page(), QPoint()), area->size());
+    const QRect line(divider->mapTo(v.view.page(), QPoint()), divider->size());
+    EXPECT_TRUE(again.center().y() > title.top() && again.center().y() < title.bottom()) << "one header row";
+    EXPECT_GT(again.left(), title.right());
+    EXPECT_GT(guide.top(), title.bottom());
+    EXPECT_GT(list.top(), guide.bottom());
+    EXPECT_GT(list.height(), 200) << "the list's area takes what the fixed parts leave";
+    EXPECT_GT(line.top(), list.bottom());
+    EXPECT_GT(settings.top(), line.bottom());
+    EXPECT_EQ(settings.center().y(), close.center().y()) << "one action bar";
+    EXPECT_GT(close.left(), settings.right());
+    EXPECT_LE(close.right(), v.view.width() - 24 + 1) << "the bar ends at the page's margin";
+    EXPECT_LE(close.bottom(), v.view.height() - 24 + 1);
+}
+
 TEST(AccessSetupTest, TheRequestButtonCountsTheTickedAppsAndCancelTurnsIntoDone) {
     View v(AccessRig::threeMissing());
     auto* tick = find<QCheckBox>(v.view, "tick-com.google.chrome.for.testing");
@@ -125,6 +168,41 @@ TEST(AccessSetupTest, TheScrollBarShowsOnlyWhenTheAppsDoNotFit) {
         ASSERT_TRUE(area) << row.name;
         EXPECT_EQ(area->verticalScrollBar()->isVisible(), row.bar) << row.name;
     }
+}
+
+TEST(AccessSetupTest, AnAppNameWrapsOnlyWhereOneLineDoesNotFit) {
+    View v(AccessRig::threeMissing());
+    v.view.setAttribute(Qt::WA_DontShowOnScreen);
+    v.view.resize(610, 592);
+    v.view.show();
+    QApplication::processEvents();
+    const auto names = v.view.page()->findChildren<QLabel*>("name");
+    ASSERT_FALSE(names.isEmpty());
+    for (const QLabel* name : names)
+        EXPECT_LT(name->heightForWidth(name->width()), 2 * name->fontMetrics().lineSpacing())
+            << name->text().toStdString();
+}
+
+TEST(AccessSetupTest, ADefaultButtonKeepsAMarginBesideItsLabelAtEverySize) {
+    const QFont system = QApplication::font();
+    for (const double points : {11.0, 18.0}) {
+        QFont font = system;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        {
+            View v(AccessSnapshot{});
+            v.view.setAttribute(Qt::WA_DontShowOnScreen);
+            v.view.resize(610, 592);
+            v.view.show();
+            QApplication::processEvents();
+            auto* close = find<QPushButton>(v.view, "close");
+            ASSERT_TRUE(close) << points;
+            const int label = close->fontMetrics().horizontalAdvance(close->text());
+            EXPECT_GE(close->width() - label, 2 * 12 * points / 13) << points;
+            EXPECT_GE(close->height(), close->fontMetrics().height() + 12 * points / 13) << points;
+        }
+    }
+    QApplication::setFont(system);
 }
 
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {

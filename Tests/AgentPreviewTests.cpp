@@ -5,6 +5,8 @@
 #include "Widgets/TruncatedText.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -128,6 +130,23 @@ TEST(AgentPreviewTests, WebPreviewShowsTheSiteAndItsAddress) {
     EXPECT_EQ(site->address(), QUrl("http://localhost:5173/app/index.html"));
     EXPECT_EQ(preview->findChild<ElidedLabel*>("url")->text(), "http://localhost:5173/app/index.html");
     EXPECT_FALSE(preview->findChild<TruncatedText*>());
+}
+
+TEST(AgentPreviewTests, TheAddressLineFollowsTheSystemFontInAFixedPitch) {
+    const QFont system = QApplication::font();
+    for (const double points : {11.0, 18.0}) {
+        QFont font = system;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        const auto preview = shown(make(Op::web, "Page", "http://localhost:5173/"), false);
+        const auto* url = preview->findChild<ElidedLabel*>("url");
+        ASSERT_TRUE(url);
+        // Ten points against a body text of thirteen, as the other texts of the panel keep their ratio.
+        EXPECT_DOUBLE_EQ(url->font().pointSizeF(), 10 * points / 13) << points;
+        EXPECT_TRUE(QFontInfo(url->font()).fixedPitch()) << points;
+        EXPECT_GE(url->height(), url->fontMetrics().height()) << points;
+    }
+    QApplication::setFont(system);
 }
 
 TEST(AgentPreviewTests, ContentThatIsNoLocalSiteShowsNothing) {

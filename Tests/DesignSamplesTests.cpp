@@ -5,9 +5,11 @@
 #include "Samples/TextFit.h"
 #include "Theme/TokensColors.h"
 #include "Widgets/Colours.h"
+#include "Widgets/LineSymbol.h"
 
 #include "Support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
 #include <QPalette>
@@ -233,6 +235,52 @@ TEST(DesignSamples, NoTextIsCutAtTheSampleSizesOrAtEighteenPoints) {
         for (const std::string& line : cutTexts(row.points, row.english, row.dark))
             all += line + "\n";
         EXPECT_EQ(all, "") << row.name;
+    }
+}
+
+/// The heights of the symbols that stand beside text, by sample and name, rendered with the system font at
+/// `points`: the overview's search, refresh and access symbols, the menu's selection circles and the
+/// symbols of the app-access buttons.
+std::map<std::string, int> symbolHeights(double points) {
+    const std::set<std::string> beside = {"magnifyingglass", "refresh", "info.circle", "circle",
+                                          "checkmark.circle.fill"};
+    const std::set<std::string> buttons = {"checkAgain", "settings", "appFiles", "copy", "reveal"};
+    TempDir dir;
+    std::map<std::string, int> heights;
+    SampleRenderer::inspectWith(
+        [&](const QWidget& view, const std::string& name) {
+            for (const LineSymbol* symbol : view.findChildren<const LineSymbol*>()) {
+                // A symbol that is a button's label goes by the button's name.
+                const QString own = symbol->objectName();
+                const std::string key =
+                    (own.isEmpty() ? symbol->parentWidget()->objectName() : own).toStdString();
+                if (beside.count(key) && symbol->isVisibleTo(&view))
+                    heights[name + ": " + key] = symbol->height();
+            }
+            for (const QAbstractButton* button : view.findChildren<const QAbstractButton*>())
+                if (buttons.count(button->objectName().toStdString()) && !button->icon().isNull() &&
+                    button->isVisibleTo(&view))
+                    heights[name + ": " + button->objectName().toStdString()] = button->iconSize().height();
+        },
+        points);
+    renderAll(dir, "symbols", false, false);
+    SampleRenderer::inspectWith(nullptr);
+    return heights;
+}
+
+TEST(DesignSamples, SymbolsBesideTextGrowWithTheSystemFont) {
+    const auto small = symbolHeights(11);
+    const auto large = symbolHeights(18);
+    for (const char* seen :
+         {"overview-default-macos.png: magnifyingglass", "overview-default-macos.png: refresh",
+          "overview-default-macos.png: info.circle", "default-macos.png: circle",
+          "default-macos.png: checkmark.circle.fill", "setup-default-macos.png: checkAgain",
+          "setup-default-macos.png: settings", "setup-files-macos.png: copy"})
+        EXPECT_TRUE(small.count(seen)) << seen;
+    for (const auto& [name, height] : small) {
+        ASSERT_TRUE(large.count(name)) << name;
+        // As the text grows: 18 points to 11, give or take the rounding to whole points.
+        EXPECT_NEAR(large.at(name), height * 18.0 / 11.0, 1.5) << name;
     }
 }
 

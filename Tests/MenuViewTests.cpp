@@ -1,11 +1,15 @@
 // The status menu's view on the offscreen platform: texts, which parts show, and the actions they call.
 #include "Menu/DisplayRow.h"
 #include "Menu/MenuView.h"
+#include "Samples/SampleRenderer.h"
 #include "Support/Darkest.h"
 #include "Support/QtApp.h"
+#include "Theme/TokensColors.h"
+#include "Widgets/Colours.h"
 #include "Widgets/LineSymbol.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -153,9 +157,10 @@ TEST(MenuView, RowsShowTheirChoiceAsPlainTextAndTheSelection) {
     ASSERT_TRUE(label);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), "<b>DELL</b>");
-    EXPECT_TRUE(row->findChild<QLabel*>("circle") == nullptr);
+    EXPECT_TRUE(row->findChild<LineSymbol*>("circle") == nullptr);
+    EXPECT_TRUE(row->findChild<LineSymbol*>("checkmark.circle.fill"));
     EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<LineSymbol*>("laptopcomputer"));
-    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<QLabel*>("circle"));
+    EXPECT_TRUE(part<QPushButton>(view, "display-A")->findChild<LineSymbol*>("circle"));
     EXPECT_FALSE(part<DisplayRow>(view, "display-A")->chosen());
 }
 
@@ -315,6 +320,73 @@ TEST(MenuView, ASymbolKeepsAGapBeforeItsLabel) {
         EXPECT_GE(blank / 2, 4) << name << ": points between symbol and label";
         EXPECT_LT(x, image.width() - 16) << name << ": a label after the symbol";
     }
+}
+
+/// How far apart two colours are: the largest difference of their channels.
+int distance(QColor a, QColor b) {
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+TEST(MenuView, TheSelectionCirclesGrowWithTheFontAndStandOutInBothAppearances) {
+    lumaro::test::qtApp();
+    struct Row {
+        const char* name;
+        bool dark;
+        double points;
+    };
+    const Row rows[] = {{"light, 11 points", false, 11},
+                        {"dark, 11 points", true, 11},
+                        {"light, 18 points", false, 18},
+                        {"dark, 18 points", true, 18}};
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    for (const Row& row : rows) {
+        // As a desktop sets them: before the view is built, which takes its colours then.
+        QApplication::setPalette(row.dark ? SampleRenderer::dark() : SampleRenderer::light());
+        QApplication::setFont(SampleRenderer::font(row.points));
+        MenuContent c = base();
+        c.displays = {left, {"B", "Studio", "400 × 500", false, true}};
+        MenuView view(c);
+        view.resize(view.sizeHint());
+        view.layout()->activate();
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(view.palette().color(QPalette::Window));
+        view.render(&image);
+        auto* chosenRow = part<DisplayRow>(view, "display-A");
+        auto* chosen = chosenRow->findChild<LineSymbol*>("checkmark.circle.fill");
+        auto* open = part<DisplayRow>(view, "display-B")->findChild<LineSymbol*>("circle");
+        ASSERT_TRUE(chosen && open) << row.name;
+        const int text = chosenRow->findChild<QLabel*>("label")->fontMetrics().height();
+        EXPECT_GE(chosen->height(), text * 4 / 5) << row.name << ": as large as the row's text";
+        EXPECT_EQ(open->size(), chosen->size()) << row.name;
+
+        const auto at = [&](const QWidget& part, QPointF p) {
+            const QPointF inView = QPointF(part.mapTo(&view, QPoint())) + p;
+            return QColor(image.pixel((inView * 2).toPoint()));
+        };
+        const QPointF c0(chosen->width() / 2.0, chosen->height() / 2.0);
+        const double r = chosen->height() / 2.0 - std::max(1.5, chosen->height() / 12.0);
+        const QColor rowGround = at(*chosen, {-4, c0.y()});
+        const QColor accent = at(*chosen, c0 + QPointF(0, -0.7 * r));
+        const QColor given = row.dark ? SampleRenderer::dark().color(QPalette::Highlight)
+                                      : Colours::token(TokensColors::accent);
+        EXPECT_LT(distance(accent, given), 24) << row.name << ": the disc in the accent";
+        EXPECT_LT(distance(at(*chosen, c0 + QPointF(-0.1 * r, 0.35 * r)), rowGround), 12)
+            << row.name << ": the row's own tint shows through the check mark";
+
+        const QColor openGround = at(*open, {-4, open->height() / 2.0});
+        int strongest = 0;
+        for (int y = 0; y < open->height() * 2; ++y)
+            for (int x = 0; x < open->width() * 2; ++x)
+                strongest = std::max(strongest, distance(at(*open, {x / 2.0, y / 2.0}), openGround));
+        // In the secondary colour: plainly there, yet softer than the text.
+        EXPECT_GT(strongest, 70) << row.name << ": the open circle stands out from its row";
+        EXPECT_LT(strongest, 170) << row.name << ": the open circle is softer than the text";
+    }
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
 }
 
 } // namespace

@@ -52,9 +52,13 @@ DisplayRow::DisplayRow(const TargetChoice& choice, bool chosen, const QColor& ac
     texts->addWidget(size);
     line->addLayout(texts);
     line->addStretch();
-    auto* check = PlainText::label(QString::fromUtf8(chosen ? "\u25C9" : "\u25CB"), this);
+    // Drawn at the size of the row's text rather than as a glyph, which a font draws a speck.
+    auto* check = new LineSymbol(chosen ? LineSymbol::Shape::check : LineSymbol::Shape::circle,
+                                 Fonts::length(font(), 15), this);
     check->setObjectName(chosen ? "checkmark.circle.fill" : "circle");
-    check->setStyleSheet(chosen ? Colours::textSheet(accent) : QString("color: gray;"));
+    // A style sheet, as the row's own sheet would put the application's colours over a palette.
+    check->setStyleSheet(
+        Colours::textSheet(chosen ? accent : Colours::faded(palette().color(QPalette::WindowText), 0.5)));
     line->addWidget(check);
     for (QWidget* part : std::initializer_list<QWidget*>{kind, name, size, check})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -80,20 +80,6 @@ std::vector<DeskScreen> targets(const std::vector<DeskScreen>& screens,
     return DesktopLists(screens, {}, std::nullopt, {}).targets(current);
 }
 
-/// A line symbol as an icon: drawn in `ink`, its cut-outs in `ground`.
-QIcon symbolIcon(LineSymbol::Shape shape, int size, const QColor& ink, const QColor& ground) {
-    LineSymbol symbol(shape, size);
-    QPalette palette = symbol.palette();
-    palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Window, ground);
-    symbol.setPalette(palette);
-    symbol.resize(symbol.sizeHint());
-    QPixmap picture(symbol.size());
-    picture.fill(Qt::transparent);
-    symbol.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return QIcon(picture);
-}
-
 } // namespace
 
 Overview::Overview(DesktopModel& model, bool german, QWidget* parent)
@@ -152,10 +138,9 @@ void Overview::buildHeader(QVBoxLayout* root) {
 
     search_ = new OverviewCard(this);
     search_->setObjectName("search");
-    search_->setFixedSize(245, 44);
     auto* field = new QHBoxLayout(search_);
     field->setContentsMargins(12, 0, 0, 0);
-    auto* glass = new LineSymbol(LineSymbol::Shape::magnifier, 14, search_);
+    auto* glass = new LineSymbol(LineSymbol::Shape::magnifier, Fonts::length(font(), 14), search_);
     glass->setObjectName("magnifyingglass");
     field->addWidget(glass);
     field_ = new QLineEdit(search_);
@@ -165,7 +150,9 @@ void Overview::buildHeader(QVBoxLayout* root) {
     field_->setAccessibleName(q(text_.searchPlaceholder()));
     field_->setStyleSheet("QLineEdit { background: transparent; }");
     field->addWidget(field_);
-    clear_ = symbolButton(LineSymbol::Shape::clear, 14, q(text_.clearSearch()), search_);
+    search_->setFixedSize(searchWidth(glass->sizeHint().width() + field->spacing()), 44);
+    clear_ =
+        symbolButton(LineSymbol::Shape::clear, Fonts::length(font(), 14), q(text_.clearSearch()), search_);
     clear_->setObjectName("clearSearch");
     clear_->setToolTip({});
     clear_->hide();
@@ -174,7 +161,7 @@ void Overview::buildHeader(QVBoxLayout* root) {
     connect(field_, &QLineEdit::textChanged, this, [this] { searched(); });
     header->addWidget(search_);
 
-    refresh_ = symbolButton(LineSymbol::Shape::reload, 18, q(text_.refresh()), this);
+    refresh_ = symbolButton(LineSymbol::Shape::reload, Fonts::length(font(), 18), q(text_.refresh()), this);
     refresh_->setObjectName("refresh");
     connect(refresh_, &QToolButton::clicked, this, [this] { model_.refresh(); });
     header->addWidget(refresh_);
@@ -185,6 +172,14 @@ void Overview::buildHeader(QVBoxLayout* root) {
             model_.refresh();
     });
     root->addLayout(header);
+}
+
+int Overview::searchWidth(int beforeField) const {
+    // The designed width, or wider when a large font needs more for the placeholder: the field never cuts
+    // the words that say what it searches. The line edit keeps two points clear on each side of its text;
+    // the placeholder keeps the padding to the right edge, where the clear button shows once there is text.
+    const int placeholder = field_->fontMetrics().horizontalAdvance(field_->placeholderText()) + 2 * 2;
+    return std::max(245, 12 + beforeField + placeholder + 12);
 }
 
 void Overview::buildContent(QVBoxLayout* root) {
@@ -227,10 +222,10 @@ void Overview::buildContent(QVBoxLayout* root) {
 void Overview::buildFooter(QVBoxLayout* root) {
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(12);
-    statusCheck_ = new LineSymbol(LineSymbol::Shape::check, 14, this);
+    statusCheck_ = new LineSymbol(LineSymbol::Shape::check, Fonts::length(font(), 14), this);
     statusCheck_->setObjectName("checkmark.circle.fill");
     statusRow->addWidget(statusCheck_);
-    statusSymbol_ = new LineSymbol(LineSymbol::Shape::display, 14, this);
+    statusSymbol_ = new LineSymbol(LineSymbol::Shape::display, Fonts::length(font(), 14), this);
     statusSymbol_->setObjectName("display");
     statusRow->addWidget(statusSymbol_);
     status_ = PlainText::label({}, this);
@@ -254,7 +249,7 @@ void Overview::buildFooter(QVBoxLayout* root) {
     accessLine_->setMinimumHeight(48);
     auto* line = new QHBoxLayout(accessLine_);
     line->setContentsMargins(12, 0, 12, 0);
-    auto* info = new LineSymbol(LineSymbol::Shape::info, 14, accessLine_);
+    auto* info = new LineSymbol(LineSymbol::Shape::info, Fonts::length(font(), 14), accessLine_);
     info->setObjectName("info.circle");
     line->addWidget(info);
     access_ = PlainText::label({}, accessLine_);
@@ -540,8 +535,11 @@ void Overview::drawHead(OverviewColumn& c) {
     const QColor fill = ai ? tone.ai : Colours::faded(tone.ai, 0.09);
     // Text and symbol are the button's own, so assistive tools meet one button and nothing inside it.
     c.choose->setLabel(q(text_.choose(c.screen, ai)));
-    c.choose->setSymbol(symbolIcon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, 14, ink, fill),
-                        QSize(14, 14), 6);
+    // As large as the label's text beside it.
+    const int mark = Fonts::length(font(), 14);
+    c.choose->setSymbol(
+        LineSymbol::icon(ai ? LineSymbol::Shape::check : LineSymbol::Shape::circle, mark, ink),
+        QSize(mark, mark), 6);
     c.choose->setStyleSheet(
         QString(
             "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; padding: 0 14px; }"

@@ -109,6 +109,8 @@ private:
 
     void build();
     void buildHeader(QVBoxLayout* root);
+    /// The search field's width with `beforeField` points of symbol and spacing before its text field.
+    int searchWidth(int beforeField) const;
     void buildContent(QVBoxLayout* root);
     void buildFooter(QVBoxLayout* root);
     void redraw();

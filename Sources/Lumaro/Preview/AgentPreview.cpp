@@ -11,7 +11,6 @@
 #include "Widgets/TextAccessibility.h"
 #include "Widgets/TruncatedText.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,8 +159,7 @@ QWidget* AgentPreview::content() {
     column->addWidget(site, 1);
     auto* url = new ElidedLabel(QString::fromStdString(address->text), box);
     url->setObjectName(QStringLiteral("url"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    url->setFont(Fonts::points(mono, 10));
+    url->setFont(Fonts::monospaced(QFont(), 10));
     url->setContentsMargins(8, 8, 8, 8);
     url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(url);

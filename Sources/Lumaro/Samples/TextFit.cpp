@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QStyle>
 #include <QWidget>
 
 #include <optional>
@@ -67,6 +69,22 @@ std::optional<std::string> buttonCut(const QAbstractButton& button) {
     return std::nullopt;
 }
 
+/// An empty line edit shows its placeholder, which it elides when narrower; two points stay clear on each
+/// side.
+std::optional<std::string> placeholderCut(const QLineEdit& edit) {
+    const QString text = edit.placeholderText();
+    if (text.isEmpty() || !edit.text().isEmpty())
+        return std::nullopt;
+    const QMargins margins = edit.textMargins();
+    const int frame = edit.hasFrame() ? 2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const int room = edit.contentsRect().width() - margins.left() - margins.right() - 2 * 2 - frame;
+    const int needed = edit.fontMetrics().horizontalAdvance(text);
+    if (needed > room)
+        return describe(edit, text,
+                        "placeholder needs " + std::to_string(needed) + " wide, has " + std::to_string(room));
+    return std::nullopt;
+}
+
 /// Whether `widget` lies inside a scroll area's viewport below `view`, where only the width counts.
 bool scrolled(const QWidget& widget, const QWidget& view) {
     for (const QWidget* w = widget.parentWidget(); w && w != &view; w = w->parentWidget())
@@ -117,6 +135,8 @@ std::vector<std::string> TextFit::cut(const QWidget& view) {
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
             text = button->text();
             add(buttonCut(*button));
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            add(placeholderCut(*edit));
         }
         if (!text.isEmpty())
             add(clipped(*widget, view, text));

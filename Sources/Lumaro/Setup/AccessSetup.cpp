@@ -149,12 +149,29 @@ QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// A default-style button of the large control size: its label keeps a margin on each side that grows with
+/// the font, where the style's own would leave a large label touching the frame.
+void large(QPushButton* button) {
+    const QFontMetrics metrics(button->font());
+    const int margin = Fonts::length(button->font(), 12);
+    button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + 2 * margin);
+    button->setMinimumHeight(std::max(32, metrics.height() + margin));
+}
+
+/// The button's symbol before its label, as large as the label's text and a blank's width from it.
+void withSymbol(QPushButton* button, SetupSymbol::Shape shape, const QColor& colour) {
+    const int size = Fonts::length(button->font(), 14);
+    const int gap = std::max(4, button->fontMetrics().horizontalAdvance(' '));
+    button->setIcon(SetupSymbol::icon(shape, size, colour, gap));
+    button->setIconSize(QSize(size + gap, size));
+}
+
 /// A borderless button in the accent colour with a symbol in front of its text.
 QPushButton* plainButton(const QString& label, SetupSymbol::Shape shape, const QColor& accent,
                          QWidget* parent) {
     auto* button = new QPushButton(label, parent);
     button->setFlat(true);
-    button->setIcon(SetupSymbol::icon(shape, 16, accent));
+    withSymbol(button, shape, accent);
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
@@ -288,6 +305,7 @@ void AccessSetup::chooser(QBoxLayout& root) {
     if (!selection.pending().empty()) {
         auto* pending = new QPushButton(q(t.showPending), page_);
         pending->setObjectName("showPending");
+        large(pending);
         connect(pending, &QPushButton::clicked, this, [this] {
             model.edit([](SetupSelection& s) {
                 s.page = s.requested.empty() ? SetupSelection::Page::chooser : SetupSelection::Page::result;
@@ -354,8 +372,8 @@ QWidget* AccessSetup::chooserContent() {
     if (snapshot.android) {
         auto* line = new QHBoxLayout;
         auto* info = new QLabel(content);
-        info->setPixmap(
-            SetupSymbol::pixmap(SetupSymbol::Shape::infoCircle, 16, tone.muted, devicePixelRatioF()));
+        info->setPixmap(SetupSymbol::pixmap(SetupSymbol::Shape::infoCircle, Fonts::length(font(), 14),
+                                            tone.muted, devicePixelRatioF()));
         AccessibleParts::decorative(info);
         line->addWidget(info, 0, Qt::AlignTop);
         auto* note = SetupWidgets::plain(q(t.android), content, true);
@@ -391,7 +409,7 @@ void AccessSetup::chooserBar(QBoxLayout& root, bool offerRequest) {
     bar->addStretch();
     auto* close = new QPushButton(q(selection.selected.empty() ? t.done : t.cancel), page_);
     close->setObjectName("close");
-    close->setMinimumHeight(32);
+    large(close);
     connect(close, &QPushButton::clicked, this, [this] { model.close(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page_);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -440,12 +458,12 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     symbol->setFixedWidth(32);
     symbol->setAlignment(Qt::AlignCenter);
     inside->addWidget(symbol);
-    // Wrapped: a long name under a large font takes a second line rather than the state's place.
+    // Wrapped: a long name under a large font takes a second line rather than the state's place. It takes
+    // the room up to the state, so that it wraps only where one line does not fit.
     auto* label = SetupWidgets::plain(name, tap, true);
     label->setObjectName("name");
     label->setFont(Fonts::weighted(font(), QFont::Medium));
-    inside->addWidget(label);
-    inside->addStretch();
+    inside->addWidget(label, 1);
     auto* state = SetupWidgets::plain(status, tap);
     state->setObjectName("status");
     state->setStyleSheet(Colours::textSheet(allowed ? tone.accent : tone.muted));
@@ -461,8 +479,8 @@ QWidget* AccessSetup::row(SetupApp app, QWidget* parent) {
     if (allowed) {
         auto* check = new QLabel(line);
         check->setObjectName("allowedMark");
-        check->setPixmap(SetupSymbol::pixmap(SetupSymbol::Shape::checkmarkCircleFill, 20, tone.accent,
-                                             devicePixelRatioF()));
+        check->setPixmap(SetupSymbol::pixmap(SetupSymbol::Shape::checkmarkCircleFill,
+                                             Fonts::length(font(), 18), tone.accent, devicePixelRatioF()));
         // The status beside it says it.
         AccessibleParts::decorative(check);
         stack->addWidget(check);
@@ -499,7 +517,7 @@ void AccessSetup::resultHeader(QBoxLayout& root, bool done) {
     symbol->setPixmap(SetupSymbol::pixmap(done        ? SetupSymbol::Shape::checkmarkCircleFill
                                           : filesPage ? SetupSymbol::Shape::folder
                                                       : SetupSymbol::Shape::clock,
-                                          22, tone.accent, devicePixelRatioF()));
+                                          Fonts::length(font(), 20), tone.accent, devicePixelRatioF()));
     AccessibleParts::decorative(symbol);
     header->addWidget(symbol);
     auto* title = SetupWidgets::plain(q(done        ? t.checkComplete
@@ -572,7 +590,7 @@ void AccessSetup::resultBar(QBoxLayout& root, bool done) {
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(q(t.backToApps), page_);
     back->setObjectName("back");
-    back->setMinimumHeight(32);
+    large(back);
     connect(back, &QPushButton::clicked, this,
             [this] { model.edit([](SetupSelection& s) { s.page = SetupSelection::Page::chooser; }); });
     bar->addWidget(back);
@@ -580,13 +598,13 @@ void AccessSetup::resultBar(QBoxLayout& root, bool done) {
     if (done) {
         auto* finish = new QPushButton(q(t.done), page_);
         finish->setObjectName("close");
-        finish->setMinimumHeight(32);
+        large(finish);
         connect(finish, &QPushButton::clicked, this, [this] { model.close(); });
         bar->addWidget(finish);
     } else {
         auto* settings = new QPushButton(q(t.settings), page_);
         settings->setObjectName("settings");
-        settings->setIcon(SetupSymbol::icon(SetupSymbol::Shape::gearshape, 16, Qt::white));
+        withSymbol(settings, SetupSymbol::Shape::gearshape, Qt::white);
         prominent(settings, tone.prominent);
         connect(settings, &QPushButton::clicked, this, [this] { model.settings(); });
         bar->addWidget(settings);
@@ -637,7 +655,9 @@ QWidget* AccessSetup::fileRow(SetupApp app, QWidget* parent) {
     auto* reveal = new QPushButton(line);
     reveal->setObjectName("reveal");
     reveal->setFlat(true);
-    reveal->setIcon(SetupSymbol::icon(SetupSymbol::Shape::folder, 18, tone.accent));
+    const int folder = Fonts::length(font(), 16);
+    reveal->setIcon(SetupSymbol::icon(SetupSymbol::Shape::folder, folder, tone.accent));
+    reveal->setIconSize(QSize(folder, folder));
     reveal->setFixedSize(44, 44);
     reveal->setToolTip(q(t.showInFinder));
     reveal->setAccessibleName(q(t.showInFinder) + ", " + name);

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace lumaro {
 
@@ -130,9 +132,21 @@ QPixmap SetupSymbol::pixmap(Shape shape, int size, const QColor& colour, qreal r
     return image;
 }
 
-QIcon SetupSymbol::icon(Shape shape, int size, const QColor& colour) {
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
-    return QIcon(pixmap(shape, size, colour, ratio));
+QIcon SetupSymbol::icon(Shape shape, int size, const QColor& colour, int gap) {
+    QIcon icon;
+    std::vector<qreal> ratios = {1.0, 2.0};
+    if (qGuiApp && std::find(ratios.begin(), ratios.end(), qGuiApp->devicePixelRatio()) == ratios.end())
+        ratios.push_back(qGuiApp->devicePixelRatio());
+    for (const qreal ratio : ratios) {
+        QPixmap spaced(QSize(size + gap, size) * ratio);
+        spaced.setDevicePixelRatio(ratio);
+        spaced.fill(Qt::transparent);
+        QPainter painter(&spaced);
+        painter.drawPixmap(0, 0, pixmap(shape, size, colour, ratio));
+        painter.end();
+        icon.addPixmap(spaced);
+    }
+    return icon;
 }
 
 } // namespace lumaro

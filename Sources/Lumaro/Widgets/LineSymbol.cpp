@@ -267,24 +267,29 @@ QIcon LineSymbol::icon(Shape shape, int size, const QColor& colour, int gap) {
 }
 
 void LineSymbol::paintBadge(QPainter& painter, QPointF c, double r, const QColor& colour) const {
-    painter.setBrush(colour);
-    painter.drawEllipse(c, r, r);
-    // The mark is cut out in the widget's background colour.
-    QPen cut(palette().color(backgroundRole()), painter.pen().widthF() * 1.3);
-    cut.setCapStyle(Qt::RoundCap);
-    painter.setPen(cut);
+    QPainterPath mark;
     if (shape_ == Shape::clear) {
         const double d = r * 0.4;
-        painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
-        painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+        mark.moveTo(c + QPointF(-d, -d));
+        mark.lineTo(c + QPointF(d, d));
+        mark.moveTo(c + QPointF(-d, d));
+        mark.lineTo(c + QPointF(d, -d));
     } else {
-        QPainterPath tick;
-        tick.moveTo(c + QPointF(-r * 0.45, 0));
-        tick.lineTo(c + QPointF(-r * 0.1, r * 0.35));
-        tick.lineTo(c + QPointF(r * 0.5, -r * 0.35));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tick);
+        mark.moveTo(c + QPointF(-r * 0.45, 0));
+        mark.lineTo(c + QPointF(-r * 0.1, r * 0.35));
+        mark.lineTo(c + QPointF(r * 0.5, -r * 0.35));
     }
+    // The mark is cut out of the disc, so whatever lies behind shows through it.
+    const double w = painter.pen().widthF();
+    QPainterPathStroker stroke;
+    stroke.setWidth(w * 1.3);
+    stroke.setCapStyle(Qt::RoundCap);
+    stroke.setJoinStyle(Qt::RoundJoin);
+    QPainterPath disc;
+    disc.addEllipse(c, r + w / 2, r + w / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(disc.subtracted(stroke.createStroke(mark)));
 }
 
 } // namespace lumaro
