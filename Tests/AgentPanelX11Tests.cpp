@@ -169,6 +169,30 @@ TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndKeepsItsWindowWhenRenewed
     EXPECT_EQ(shownPanel(), panel);
 }
 
+TEST(AgentPanelX11Tests, APreviewAskedForFromAQueuedCallPaintsOnce) {
+    // Requests from the socket are handled in a queued call: the repaints that showing posts then come
+    // after the window's first paint at its mapping, unless the panel takes them back.
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    AgentWindows windows(displays);
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = "Queued";
+    PaintLog log;
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { answered = windows.handle(request, screens[1].uuid, false, false, false)["ok"] == true; },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    AgentPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+}
+
 namespace {
 
 /// The colour of one pixel of the screen as the X server shows it.

@@ -81,8 +81,20 @@ Rect AgentPanel::frame() const {
 }
 
 void AgentPanel::orderFront() {
-    show();
+    if (!isVisible()) {
+        show();
+        paintOnce();
+    }
     raise();
+}
+
+void AgentPanel::paintOnce() {
+    // Showing posts a later repaint of every widget shown, and the window is painted when it is mapped
+    // already: one full paint of the panel, whichever comes first, replaces them.
+    update();
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    for (QWidget* child : findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
 }
 
 bool AgentPanel::visible() const {

@@ -63,6 +63,8 @@ private Q_SLOTS:
 private:
     /// The panel's window rectangle on the screens, where it is or is about to be.
     void place();
+    /// Right after showing: the panel is painted once, as a whole.
+    void paintOnce();
 
     const DisplaySource& displays_;
     QPointer<QWidget> content_;
