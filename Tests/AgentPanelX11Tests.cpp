@@ -107,6 +107,8 @@ public:
 
     std::vector<QSize> paints;
     int windowsMade = 0;
+    /// Exposures of the panels' windows that reach the toolkit, each sending the exposed area to the screen.
+    int exposures = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -116,6 +118,12 @@ protected:
             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
                 QPlatformSurfaceEvent::SurfaceCreated)
             ++windowsMade;
+        if (event->type() == QEvent::Expose && watched->isWindowType()) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->windowHandle() == window && dynamic_cast<AgentPanel*>(widget))
+                    ++exposures;
+        }
         return false;
     }
 };
@@ -169,6 +177,32 @@ TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndKeepsItsWindowWhenRenewed
     EXPECT_EQ(shownPanel(), panel);
 }
 
+TEST(AgentPanelX11Tests, APreviewAskedForFromAQueuedCallPaintsOnceAndGoesToTheScreenOnce) {
+    // Requests from the socket are handled in a queued call: the repaints that showing posts then come
+    // after the window's first paint at its mapping, unless the panel takes them back; the X server's
+    // exposures of the new window come before that paint, which sends all of it.
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    AgentWindows windows(displays);
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = "Queued";
+    PaintLog log;
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { answered = windows.handle(request, screens[1].uuid, false, false, false)["ok"] == true; },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !log.paints.empty(); }, 5000));
+    QTest::qWait(300);
+    AgentPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(log.paints, std::vector<QSize>{panel->size()});
+    EXPECT_EQ(log.exposures, 1);
+}
+
 namespace {
 
 /// The colour of one pixel of the screen as the X server shows it.
@@ -179,6 +213,36 @@ QColor onScreen(QPoint point) {
 }
 
 } // namespace
+
+TEST(AgentPanelX11Tests, APanelCoveredAndUncoveredAfterItsFirstPaintShowsItsPreviewAgain) {
+    const QtDisplaySource displays;
+    const auto screens = displays.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    AgentWindows windows(displays);
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = "Covered";
+    ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
+    AgentPanel* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    const QPoint middle = panel->geometry().center();
+    const QColor text = panel->content()->findChild<QWidget*>("text")->palette().color(QPalette::Base);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(middle) == text; }, 5000));
+    // Another window of the toolkit's own, above the panel for a while.
+    QWidget cover;
+    cover.setWindowFlags(Qt::ToolTip | Qt::X11BypassWindowManagerHint);
+    cover.setAutoFillBackground(true);
+    QPalette red = cover.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    cover.setPalette(red);
+    cover.setGeometry(QRect(middle - QPoint(50, 50), QSize(100, 100)));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(middle) == QColor(Qt::red); }, 5000));
+    cover.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(middle) == text; }, 5000));
+}
 
 TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
     // As the app does before its first web view.

@@ -664,6 +664,35 @@ class Bench:
                  "ms", "<= 3x (floor: xcb map and draw)", lambda v, r: r <= 3)
         self.row("show_text renewed -> panel painted, median", statistics.median(renewed),
                  statistics.median(floor_renewed), "ms", "<= 3x (floor: xcb draw)", lambda v, r: r <= 3)
+        self.first_web()
+
+    def first_web(self):
+        """The run's first show_web until its page has painted on the screen, against a plain QWebEngineView
+        program, started and idle, showing its first view of the same loopback page. One of each a run: the
+        first view loads the web engine."""
+        # Past the hold of a closed panel, so the preview comes in a window of its own.
+        self.settle(PANEL_HOLD + 1)
+        server = page_server()
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/"
+
+            def web():
+                reply = self.ask(request("web", title="Bench", content=url))
+                if not reply.get("ok"):
+                    sys.exit(f"bench: show_web refused: {reply}")
+
+            shown = self.painted([self.app.pid, self.xvfb], web)
+            self.ask(request("close"))
+            floor = WebFloor(self.tools)
+            try:
+                self.settle(3)
+                floor_shown = self.painted([floor.process.pid, self.xvfb], lambda: floor.say(f"show {url}"))
+            finally:
+                floor.close()
+        finally:
+            server.shutdown()
+        self.row("first show_web of the run -> page painted", shown, floor_shown, "ms",
+                 "<= 1.2x (floor: a plain QWebEngineView's first view)", lambda v, r: r <= 1.2)
 
     def memory(self):
         idle = rss_kb(self.app.pid) / 1024
@@ -893,6 +922,9 @@ class Bench:
 
 
 GROUPS = ("connector", "status", "peers", "idle", "routing", "burst", "scan", "panel", "overview", "memory", "playwright")
+
+# Seconds a closed preview panel is kept for the next one (AgentPanel::Factory::hold).
+PANEL_HOLD = 3
 
 # Web-preview renewals of the memory group's renewal row.
 RENEWALS = 10000

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <utility>
 
@@ -27,6 +29,7 @@ AgentPanel::AgentPanel(const DisplaySource& displays, const Rect& frame) : displ
     reveal_.setInterval(firstDrawing);
     connect(&reveal_, &QTimer::timeout, this, &AgentPanel::reveal);
     setFrame(frame);
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 AgentPanel::~AgentPanel() = default;
@@ -81,8 +84,47 @@ Rect AgentPanel::frame() const {
 }
 
 void AgentPanel::orderFront() {
-    show();
+    if (!isVisible()) {
+        show();
+        paintOnce();
+    }
     raise();
+}
+
+void AgentPanel::paintOnce() {
+    // Showing posts a later repaint of every widget shown, and the window is painted when it is mapped
+    // already: one full paint of the panel, whichever comes first, replaces them.
+    update();
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    for (QWidget* child : findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+    // The X server reports the new window's exposures after the map, and the toolkit would send the
+    // exposed area to it a second time once the first paint has sent all of it.
+    unpainted_ = true;
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+}
+
+bool AgentPanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (!unpainted_ || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return (event->response_type & 0x7f) == XCB_EXPOSE &&
+           reinterpret_cast<const xcb_expose_event_t*>(event)->window == internalWinId();
+}
+
+bool AgentPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The toolkit's own exposure at the mapping paints the whole panel, right after this.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        unpainted_ = false;
+    return false;
+}
+
+bool AgentPanel::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint ||
+        event->type() == QEvent::Hide)
+        unpainted_ = false;
+    return QWidget::event(event);
 }
 
 bool AgentPanel::visible() const {

@@ -5,6 +5,7 @@
 #include "Preview/PanelFactory.h"
 #include "Preview/PreviewPanel.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,7 @@
 
 namespace lumaro {
 
-class AgentPanel : public QWidget, public PreviewPanel {
+class AgentPanel : public QWidget, public PreviewPanel, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -53,7 +54,11 @@ public:
     /// How long a new panel waits, off the screens, for its page's first drawing before it shows anyway.
     static constexpr std::chrono::milliseconds firstDrawing{1500};
 
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private Q_SLOTS:
@@ -63,11 +68,15 @@ private Q_SLOTS:
 private:
     /// The panel's window rectangle on the screens, where it is or is about to be.
     void place();
+    /// Right after showing: the panel is painted once, as a whole.
+    void paintOnce();
 
     const DisplaySource& displays_;
     QPointer<QWidget> content_;
     QRect place_;
     bool waiting_ = false;
+    /// Shown and not painted since: the exposures the X server reports meanwhile are all in that paint.
+    bool unpainted_ = false;
     QTimer reveal_;
 };
 
