@@ -318,9 +318,11 @@ void Overview::redraw() {
     const auto valid = DesktopLists(screens, {}, model_.selected(), {}).valid();
     Heads heads{screens, valid ? std::optional(valid->id) : std::nullopt, model_.busy()};
     if (!heads_ || heads_->screens != screens) {
+        ++drawn_;
         heads_ = std::move(heads);
         rebuildColumns();
     } else if (*heads_ != heads) {
+        ++drawn_;
         heads_ = std::move(heads);
         for (OverviewColumn& c : columnList_)
             drawHead(c);
@@ -333,6 +335,7 @@ void Overview::redraw() {
     Synced synced{model_.windows(), model_.scope(), std::move(iconed)};
     const bool changed = !synced_ || *synced_ != synced;
     if (changed) {
+        ++drawn_;
         synced_ = std::move(synced);
         match();
         syncRows();
