@@ -7,6 +7,7 @@
 #include "Overview/OverviewAccessibility.h"
 #include "Overview/OverviewCard.h"
 #include "Overview/OverviewHeading.h"
+#include "Overview/ShownOnce.h"
 #include "Overview/TextSearch.h"
 #include "Overview/WindowRow.h"
 #include "Widgets/AccessibleParts.h"
@@ -646,7 +647,7 @@ void Overview::filterRows() {
                 r->setDivider(shown++ > 0, divider);
         }
         if (batch)
-            c.list->show();
+            ShownOnce::show(c.list);
         c.detail->setText(q(text_.columnDetail(c.screen, shown)));
         c.empty->setText(q(text_.empty(searching)));
         c.empty->setVisible(shown == 0);
