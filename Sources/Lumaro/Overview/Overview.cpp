@@ -630,9 +630,10 @@ void Overview::filterRows() {
     for (OverviewColumn& c : columnList_) {
         // Each row shown in a shown list lays the whole list out again: hundreds shown at once are shown
         // in a hidden list, laid out once when it shows again. Not while a row has the focus, which
-        // hiding would take.
+        // hiding would take. Rows hidden in a shown list are laid out once, later, and the rows that stay
+        // are left as they are.
         const auto changes = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
-            return r->isHidden() == shownBySearch(r->window());
+            return r->isHidden() && shownBySearch(r->window());
         });
         const bool batch =
             changes > 8 && c.list->isVisible() && !c.list->isAncestorOf(QApplication::focusWidget());
