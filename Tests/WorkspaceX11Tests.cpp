@@ -363,7 +363,7 @@ TEST_F(WorkspaceX11Test, RowsShownAndHiddenAtOnceByTheSearchArePaintedOnTheScree
     auto* field = workspace.view()->findChild<QLineEdit*>("searchField");
     ASSERT_NE(field, nullptr);
     QWidget* window = workspace.window();
-    for (const char* search : {"Odd", "", "Even 1", ""}) {
+    for (const char* search : {"Odd", "", "Even 2", ""}) {
         SCOPED_TRACE(search);
         field->setText(search);
         test::runFor(0.4);

@@ -628,27 +628,29 @@ void Overview::filterRows() {
     const QColor divider = Colours::faded(OverviewColours::of(*this).muted, 0.25);
     const bool searching = !search().empty();
     for (OverviewColumn& c : columnList_) {
-        // Each row shown in a shown list lays the whole list out again: hundreds shown at once are shown
-        // in a hidden list, laid out once when it shows again. Not while a row has the focus, which
-        // hiding would take. Rows hidden in a shown list are laid out once, later, and the rows that stay
-        // are left as they are.
-        const auto changes = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
+        // Each row shown in a shown list lays the whole list out at once: many shown together are shown
+        // with the list's layout switched off, then laid out once. Rows hidden are laid out once, later.
+        const auto shows = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
             return r->isHidden() && shownBySearch(r->window());
         });
-        const bool batch =
-            changes > 8 && c.list->isVisible() && !c.list->isAncestorOf(QApplication::focusWidget());
-        if (batch)
-            c.list->hide();
         std::size_t shown = 0;
-        for (WindowRow* r : c.rows) {
-            r->matches = shownBySearch(r->window());
-            if (r->isHidden() == r->matches)
-                r->setVisible(r->matches);
-            if (r->matches)
-                r->setDivider(shown++ > 0, divider);
+        auto apply = [&] {
+            for (WindowRow* r : c.rows) {
+                r->matches = shownBySearch(r->window());
+                if (r->isHidden() == r->matches)
+                    r->setVisible(r->matches);
+                if (r->matches)
+                    r->setDivider(shown++ > 0, divider);
+            }
+        };
+        if (shows > 8 && c.list->isVisible()) {
+            c.lines->setEnabled(false);
+            ShownOnce::within(c.list, apply);
+            c.lines->setEnabled(true);
+            c.lines->activate();
+        } else {
+            apply();
         }
-        if (batch)
-            ShownOnce::show(c.list);
         c.detail->setText(q(text_.columnDetail(c.screen, shown)));
         c.empty->setText(q(text_.empty(searching)));
         c.empty->setVisible(shown == 0);

@@ -1,4 +1,4 @@
-// Folding the repaints that showing a widget asks for into one.
+// Folding the repaints that showing children asks for into one.
 #include "Overview/ShownOnce.h"
 
 #include <QCoreApplication>
@@ -7,10 +7,8 @@
 
 namespace lumaro {
 
-void ShownOnce::show(QWidget* widget) {
-    widget->show();
-    if (!widget->isVisible())
-        return;
+void ShownOnce::within(QWidget* widget, const std::function<void()>& showing) {
+    showing();
     // Each widget shown has posted its request by now; only those of this widget's tree are dropped.
     ShownOnce filter(widget);
     QCoreApplication::instance()->installEventFilter(&filter);
