@@ -408,6 +408,34 @@ TEST_F(WorkspaceTest, ManyRowsShownAndHiddenAtOnceKeepTheirOrderAndPlaces) {
     workspace->window()->close();
 }
 
+TEST_F(WorkspaceTest, APileOfWindowsOnTheMapLooksLikeItsTopTwo) {
+    // Windows at one place: the tiles under the top two do not show, so they are not drawn; the highlighted
+    // one is drawn on top of the pile.
+    auto pile = [&](int from, int to) {
+        for (int n = from; n < to; ++n)
+            desktop.add({.pid = 6, .number = 1000 + n, .frame = {300, 520, 400, 300}, .title = "Pile"});
+    };
+    pile(0, 2);
+    auto workspace = open();
+    workspace->window()->resize(1120, 770);
+    workspace->show(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace->window()));
+    Overview* view = workspace->view();
+    auto picture = [&](std::optional<std::string> lit) {
+        view->setHighlighted(std::move(lit));
+        return view->map()->grab().toImage();
+    };
+    const QImage two = picture(std::nullopt);
+    const QImage twoLit = picture("server-6-1001");
+    pile(2, 30);
+    QCoro::waitFor(workspace->scan());
+    ASSERT_TRUE(waitFor([&] { return find<WindowRow>(*workspace, "row-server-6-1029") != nullptr; }));
+    EXPECT_TRUE(picture(std::nullopt) == two);
+    EXPECT_TRUE(picture("server-6-1029") == twoLit);
+    EXPECT_FALSE(twoLit == two) << "the highlight shows";
+    workspace->window()->close();
+}
+
 TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
     auto workspace = open();
     workspace->show(false);

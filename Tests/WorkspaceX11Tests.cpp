@@ -16,10 +16,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
@@ -405,6 +408,53 @@ TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved)
     const auto expected = under(pointer);
     EXPECT_NE(expected, std::optional<std::string>(kept)) << "the rows did move";
     EXPECT_EQ(workspace.view()->highlighted(), expected);
+    workspace.window()->close();
+}
+
+TEST_F(WorkspaceX11Test, RowsShownAndHiddenAtOnceByTheSearchArePaintedOnTheScreen) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 24; ++i) {
+        if (i)
+            arguments.push_back("--window");
+        for (std::string part :
+             {std::string("--title"), (i % 2 ? "Odd " : "Even ") + std::to_string(i), std::string("--at"),
+              std::string("100,100"), std::string("--size"), std::string("500x300")})
+            arguments.push_back(part);
+    }
+    TestWindowProcess windows(arguments);
+    Workspace workspace(false, displays, &*services, loop);
+    workspace.sync(std::nullopt, false);
+    workspace.show(false);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return workspace.view()->findChildren<WindowRow*>().size() >= 24 &&
+                   workspace.window()->isActiveWindow();
+        },
+        6));
+    // Away from every row and button: no hover look.
+    ASSERT_EQ(XTool::run({"xdotool", "mousemove", "0", "0"}), 0);
+    auto* field = workspace.view()->findChild<QLineEdit*>("searchField");
+    ASSERT_NE(field, nullptr);
+    QWidget* window = workspace.window();
+    for (const char* search : {"Odd", "", "Even 2", ""}) {
+        SCOPED_TRACE(search);
+        field->setText(search);
+        test::runFor(0.4);
+        // What the screen shows of each column's rows against the rows drawn afresh.
+        for (auto* rows : workspace.view()->findChildren<QScrollArea*>("rows")) {
+            if (!rows->isVisible())
+                continue;
+            const QRect area(rows->viewport()->mapTo(window, QPoint(0, 0)), rows->viewport()->size());
+            const QImage shown =
+                window->screen()
+                    ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), drawn.size());
+            EXPECT_TRUE(shown == drawn) << "the screen shows the rows as they are";
+        }
+    }
     workspace.window()->close();
 }
 

@@ -20,6 +20,9 @@
 #include <cmath>
 #include <optional>
 #include <ranges>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace lumaro {
 
@@ -40,7 +43,6 @@ QPainterPath rounded(const QRectF& r, double radius) {
 DisplayMap::DisplayMap(const Overview& overview, QWidget* parent) : QWidget(parent), overview_(overview) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&overview.model(), &DesktopModel::changed, this, [this] { ++model_; });
 }
 
 DisplayMap::Key DisplayMap::key() const {
@@ -51,14 +53,14 @@ DisplayMap::Key DisplayMap::key() const {
             devicePixelRatioF(),
             overview_.highlighted(),
             overview_.search(),
-            model_,
+            overview_.drawn(),
             icons,
             palette().cacheKey(),
             font().key()};
 }
 
-QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry, const DeskScreen& s,
-                         const QRectF& layer, const OverviewColours& tone) const {
+QImage DisplayMap::tiles(const std::vector<const DeskWindow*>& on, const MapGeometry& geometry,
+                         const DeskScreen& s, const QRectF& layer, const OverviewColours& tone) const {
     // Drawn without a clip and clipped once as a whole: a thousand tiles each under the display's rounded
     // clip cost the frame of a keystroke many times over.
     const qreal ratio = devicePixelRatioF();
@@ -70,32 +72,14 @@ QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry,
     painter.setRenderHint(QPainter::Antialiasing);
     // The first window of the list is the frontmost, so it is drawn last; the highlighted one above all.
     const auto& highlighted = overview_.highlighted();
-    const std::vector<DeskWindow> on = lists.on(s.id);
     std::vector<const DeskWindow*> order;
-    for (const DeskWindow& w : on | std::views::reverse)
-        if (overview_.shownBySearch(w.id))
-            order.push_back(&w);
+    order.reserve(on.size());
+    for (const DeskWindow* w : on | std::views::reverse)
+        if (overview_.shownBySearch(w->id))
+            order.push_back(w);
     std::stable_partition(order.begin(), order.end(),
                           [&](const DeskWindow* w) { return !(highlighted && *highlighted == w->id); });
-    // Tiles are filled at 0.84: one under two others shows through at under three per cent. Leaving those
-    // out keeps a thousand stacked windows within a frame.
-    std::vector<std::optional<QRectF>> boxes(order.size());
-    QRegion once, twice;
-    for (std::size_t k = order.size(); k-- > 0;) {
-        const auto tile = geometry.tile(*order[k], s);
-        if (!tile)
-            continue;
-        const QRectF box = qt(*tile);
-        const QRect whole = box.toAlignedRect();
-        if (twice.intersected(whole) == QRegion(whole))
-            continue;
-        boxes[k] = box;
-        // What the rounded tile surely covers: its rectangle without the corners.
-        QRegion covered(box.adjusted(5, 1, -5, -1).toRect());
-        covered += box.adjusted(1, 5, -1, -5).toRect();
-        twice += once.intersected(covered);
-        once += covered;
-    }
+    const std::vector<std::optional<QRectF>> boxes = visible(order, geometry, s);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (!boxes[k])
             continue;
@@ -113,6 +97,40 @@ QImage DisplayMap::tiles(const DesktopLists& lists, const MapGeometry& geometry,
         }
     }
     return picture;
+}
+
+std::vector<std::optional<QRectF>> DisplayMap::visible(const std::vector<const DeskWindow*>& order,
+                                                       const MapGeometry& geometry, const DeskScreen& s) {
+    // Tiles are filled at 0.84: one under two others shows through at under three per cent. Leaving those
+    // out keeps a thousand stacked windows within a frame.
+    std::vector<std::optional<QRectF>> boxes(order.size());
+    // The tiles drawn so far, frontmost first: a rounded tile inside two of them lies under both, corners
+    // and all (the rounded regions below miss the corners, so an exact pile never filled them). What lies
+    // inside a left-out tile is left out by the same rule.
+    std::vector<QRectF> above;
+    QRegion once, twice;
+    for (std::size_t k = order.size(); k-- > 0;) {
+        const auto tile = geometry.tile(*order[k], s);
+        if (!tile)
+            continue;
+        const QRectF box = qt(*tile);
+        int holders = 0;
+        for (std::size_t a = 0; a < above.size() && holders < 2; ++a)
+            holders += above[a].contains(box) ? 1 : 0;
+        if (holders == 2)
+            continue;
+        const QRect whole = box.toAlignedRect();
+        if (twice.intersected(whole) == QRegion(whole))
+            continue;
+        boxes[k] = box;
+        above.push_back(box);
+        // What the rounded tile surely covers: its rectangle without the corners.
+        QRegion covered(box.adjusted(5, 1, -5, -1).toRect());
+        covered += box.adjusted(1, 5, -1, -5).toRect();
+        twice += once.intersected(covered);
+        once += covered;
+    }
+    return boxes;
 }
 
 void DisplayMap::paintEvent(QPaintEvent*) {
@@ -149,12 +167,17 @@ void DisplayMap::hideEvent(QHideEvent* event) {
 void DisplayMap::draw(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const OverviewColours tone = OverviewColours::of(*this);
-    // Unfiltered here: the view has matched every window against the search once already.
+    // Unfiltered here: the view has matched every window against the search once already. Each window's
+    // display is found once, and the model's windows are not copied.
     const DesktopModel& model = overview_.model();
-    const DesktopLists lists(model.screens(), model.windows(), model.selected(), {});
-    const auto& screens = lists.screens();
+    const auto& screens = model.screens();
+    std::unordered_map<std::string, std::vector<const DeskWindow*>> on;
+    for (const DeskWindow& w : model.windows())
+        if (w.state != DeskWindow::State::uncertain)
+            if (const auto display = DesktopLists::displayOf(w, screens))
+                on[*display].push_back(&w);
     const MapGeometry geometry(screens, width(), height());
-    const auto valid = lists.valid();
+    const auto valid = DesktopLists(screens, {}, model.selected(), {}).valid();
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const DeskScreen& s = screens[i];
         const bool ai = valid && valid->id == s.id;
@@ -164,7 +187,7 @@ void DisplayMap::draw(QPainter& painter) const {
         painter.setClipPath(shape);
         painter.fillPath(shape, ai ? Colours::faded(tone.ai, 0.18)
                                    : Colours::faded(palette().color(QPalette::Mid), 0.14));
-        painter.drawImage(layer.topLeft(), tiles(lists, geometry, s, layer, tone));
+        painter.drawImage(layer.topLeft(), tiles(on[s.id], geometry, s, layer, tone));
         // The number badge, above every tile.
         const QFont badge = Fonts::points(font(), 12, QFont::DemiBold);
         painter.setFont(badge);

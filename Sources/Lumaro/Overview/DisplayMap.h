@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumaro {
 
-class DesktopLists;
 class MapGeometry;
 class Overview;
 struct DeskScreen;
+struct DeskWindow;
 struct OverviewColours;
 
 /// Takes no input and is hidden from accessibility: the columns below say the same in words.
@@ -49,11 +50,13 @@ private:
     Key key() const;
     void draw(QPainter& painter) const;
     /// The display's tiles, in the display's frame, unclipped.
-    QImage tiles(const DesktopLists& lists, const MapGeometry& geometry, const DeskScreen& screen,
-                 const QRectF& layer, const OverviewColours& tone) const;
+    QImage tiles(const std::vector<const DeskWindow*>& on, const MapGeometry& geometry,
+                 const DeskScreen& screen, const QRectF& layer, const OverviewColours& tone) const;
+    /// The tiles of `order` (drawn first to last) to draw; nothing for those that lie under two others.
+    static std::vector<std::optional<QRectF>> visible(const std::vector<const DeskWindow*>& order,
+                                                      const MapGeometry& geometry, const DeskScreen& screen);
 
     const Overview& overview_;
-    std::uint64_t model_ = 0;
     /// The last picture and the one before: a search typed and erased again shows the earlier one.
     std::array<Picture, 2> pictures_;
 };

@@ -7,6 +7,7 @@
 #include "Overview/OverviewAccessibility.h"
 #include "Overview/OverviewCard.h"
 #include "Overview/OverviewHeading.h"
+#include "Overview/ShownOnce.h"
 #include "Overview/TextSearch.h"
 #include "Overview/WindowRow.h"
 #include "Widgets/AccessibleParts.h"
@@ -315,9 +316,11 @@ void Overview::redraw() {
     const auto valid = DesktopLists(screens, {}, model_.selected(), {}).valid();
     Heads heads{screens, valid ? std::optional(valid->id) : std::nullopt, model_.busy()};
     if (!heads_ || heads_->screens != screens) {
+        ++drawn_;
         heads_ = std::move(heads);
         rebuildColumns();
     } else if (*heads_ != heads) {
+        ++drawn_;
         heads_ = std::move(heads);
         for (OverviewColumn& c : columnList_)
             drawHead(c);
@@ -330,6 +333,7 @@ void Overview::redraw() {
     Synced synced{model_.windows(), model_.scope(), std::move(iconed)};
     const bool changed = !synced_ || *synced_ != synced;
     if (changed) {
+        ++drawn_;
         synced_ = std::move(synced);
         match();
         syncRows();
@@ -624,26 +628,29 @@ void Overview::filterRows() {
     const QColor divider = Colours::faded(OverviewColours::of(*this).muted, 0.25);
     const bool searching = !search().empty();
     for (OverviewColumn& c : columnList_) {
-        // Each row shown in a shown list lays the whole list out again: hundreds shown at once are shown
-        // in a hidden list, laid out once when it shows again. Not while a row has the focus, which
-        // hiding would take.
-        const auto changes = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
-            return r->isHidden() == shownBySearch(r->window());
+        // Each row shown in a shown list lays the whole list out at once: many shown together are shown
+        // with the list's layout switched off, then laid out once. Rows hidden are laid out once, later.
+        const auto shows = std::count_if(c.rows.begin(), c.rows.end(), [this](const WindowRow* r) {
+            return r->isHidden() && shownBySearch(r->window());
         });
-        const bool batch =
-            changes > 8 && c.list->isVisible() && !c.list->isAncestorOf(QApplication::focusWidget());
-        if (batch)
-            c.list->hide();
         std::size_t shown = 0;
-        for (WindowRow* r : c.rows) {
-            r->matches = shownBySearch(r->window());
-            if (r->isHidden() == r->matches)
-                r->setVisible(r->matches);
-            if (r->matches)
-                r->setDivider(shown++ > 0, divider);
+        auto apply = [&] {
+            for (WindowRow* r : c.rows) {
+                r->matches = shownBySearch(r->window());
+                if (r->isHidden() == r->matches)
+                    r->setVisible(r->matches);
+                if (r->matches)
+                    r->setDivider(shown++ > 0, divider);
+            }
+        };
+        if (shows > 8 && c.list->isVisible()) {
+            c.lines->setEnabled(false);
+            ShownOnce::within(c.list, apply);
+            c.lines->setEnabled(true);
+            c.lines->activate();
+        } else {
+            apply();
         }
-        if (batch)
-            c.list->show();
         c.detail->setText(q(text_.columnDetail(c.screen, shown)));
         c.empty->setText(q(text_.empty(searching)));
         c.empty->setVisible(shown == 0);

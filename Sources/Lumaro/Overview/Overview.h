@@ -71,6 +71,9 @@ public:
 
     /// The display map.
     DisplayMap* map() const { return map_; }
+    /// Counts the changes of the displays, the AI display, the windows and their icons that the view
+    /// drew; a scan that found the desktop as it was leaves it.
+    std::uint64_t drawn() const { return drawn_; }
     /// The window passes the search, as its row shows it; computed once per keystroke and scan.
     bool shownBySearch(const std::string& window) const;
     /// The edge of a window row's icon, the largest icon the overview draws.
@@ -170,6 +173,7 @@ private:
     OverviewCard* accessLine_ = nullptr;
     QPointer<QFrame> popup_;
     bool restyling_ = false;
+    std::uint64_t drawn_ = 0;
 };
 
 } // namespace lumaro

@@ -43,15 +43,19 @@ bool TextSearch::foundIn(const std::string& text) const {
         return true;
     if (text.empty())
         return false;
-    const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(needle_);
     const icu::UnicodeString target = icu::UnicodeString::fromUTF8(text);
-    if (!collator_)
-        return target.indexOf(pattern) >= 0;
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch search(pattern, target, collator_.get(), nullptr, status);
-    if (U_FAILURE(status))
-        return target.indexOf(pattern) >= 0;
-    const int32_t at = search.first(status);
+    if (collator_ && !search_) {
+        auto made = std::make_unique<icu::StringSearch>(icu::UnicodeString::fromUTF8(needle_), target,
+                                                        collator_.get(), nullptr, status);
+        if (U_SUCCESS(status))
+            search_ = std::move(made);
+    } else if (search_) {
+        search_->setText(target, status);
+    }
+    if (!search_ || U_FAILURE(status))
+        return target.indexOf(icu::UnicodeString::fromUTF8(needle_)) >= 0;
+    const int32_t at = search_->first(status);
     return U_SUCCESS(status) && at != USEARCH_DONE;
 }
 

@@ -8,12 +8,14 @@
 
 U_NAMESPACE_BEGIN
 class RuleBasedCollator;
+class StringSearch;
 U_NAMESPACE_END
 
 namespace lumaro {
 
 /// Containment by the current locale's collator at primary strength: "e" finds "é", "a" finds "A" and, in
-/// German, "ss" finds "ß". An empty search text finds everything; the text is not trimmed.
+/// German, "ss" finds "ß". An empty search text finds everything; the text is not trimmed. One thread at a
+/// time.
 class TextSearch {
 public:
     /// `needle` is UTF-8.
@@ -29,6 +31,9 @@ public:
 private:
     std::string needle_;
     std::unique_ptr<icu::RuleBasedCollator> collator_;
+    /// Made once and given each text in turn: making one per text took most of a keystroke at a thousand
+    /// windows.
+    mutable std::unique_ptr<icu::StringSearch> search_;
 };
 
 } // namespace lumaro
