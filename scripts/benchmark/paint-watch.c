@@ -1,8 +1,9 @@
 /* The benchmark's eye on a window's paints: follows the DAMAGE of one client window and types into it with
  * XTEST (both spoken raw, so it needs no more than libxcb). A paint counts when it covers 1024 px or more,
- * so a text cursor's blink does not. A window is settled once it has not painted for QUIET ms and the
- * processes PID... (its program and the X server) used less than a tenth of a core meanwhile; the figure is
- * its last paint before that. Times are CLOCK_MONOTONIC seconds.
+ * so a text cursor's blink does not; after a key, 4096 px or more, so a button that a background rescan
+ * greys and restores (the overview's refresh) is not taken for the key's view. A window is settled once it
+ * has not painted for QUIET ms and the processes PID... (its program and the X server) used less than a tenth
+ * of a core meanwhile; the figure is its last paint before that. Times are CLOCK_MONOTONIC seconds.
  *   paint-watch open TITLE PID...      prints "ready", waits for a new client window named TITLE, then
  *                                      "WINDOW FIRST LAST": its first paint and its last before settling
  *   paint-watch keys WINDOW KEYS PID...  for each character of KEYS ('<' is BackSpace): waits until the
@@ -23,7 +24,14 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { SMALLEST = 1024, OPEN_QUIET_MS = 500, KEY_QUIET_MS = 200, OPEN_BOUND_S = 30, KEY_BOUND_S = 5 };
+enum {
+    SMALLEST = 1024,
+    KEY_SMALLEST = 4096,
+    OPEN_QUIET_MS = 500,
+    KEY_QUIET_MS = 200,
+    OPEN_BOUND_S = 30,
+    KEY_BOUND_S = 5
+};
 
 static xcb_extension_t damageExtension = {"DAMAGE", 0};
 static xcb_extension_t testExtension = {"XTEST", 0};
@@ -100,7 +108,8 @@ static long ticks(char** pids) {
 }
 
 /* Paints of the followed window until it settles or `bound` passes: the first and the last, 0 for none. */
-static void settle(xcb_connection_t* c, char** pids, int quietMs, double bound, double* first, double* last) {
+static void settle(xcb_connection_t* c, char** pids, int quietMs, long smallest, double bound, double* first,
+                   double* last) {
     const long perSecond = sysconf(_SC_CLK_TCK);
     double quietSince = now();
     long ticksThen = ticks(pids);
@@ -112,7 +121,7 @@ static void settle(xcb_connection_t* c, char** pids, int quietMs, double bound, 
         while ((e = xcb_poll_for_event(c))) {
             if ((e->response_type & 0x7f) == damageEvent) {
                 const xcb_rectangle_t* area = (const xcb_rectangle_t*)((const char*)e + 16);
-                if ((long)area->width * area->height >= SMALLEST) {
+                if ((long)area->width * area->height >= smallest) {
                     *last = now();
                     if (*first == 0)
                         *first = *last;
@@ -197,7 +206,7 @@ static int openMode(xcb_connection_t* c, xcb_window_t root, const char* title, c
         return 1;
     }
     double first, last;
-    settle(c, pids, OPEN_QUIET_MS, bound, &first, &last);
+    settle(c, pids, OPEN_QUIET_MS, SMALLEST, bound, &first, &last);
     printf("%u %.6f %.6f\n", window, first, last);
     return 0;
 }
@@ -236,7 +245,7 @@ static int keysMode(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
     if (!followDamage(c, window))
         return 1;
     double first, last;
-    settle(c, pids, OPEN_QUIET_MS, now() + OPEN_BOUND_S, &first, &last);
+    settle(c, pids, OPEN_QUIET_MS, SMALLEST, now() + OPEN_BOUND_S, &first, &last);
     for (const char* k = keys; *k; ++k) {
         const xcb_keycode_t key = keycode(c, *k == '<' ? 0xff08 : (xcb_keysym_t)(unsigned char)*k);
         if (!key) {
@@ -245,12 +254,12 @@ static int keysMode(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
         }
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
-        settle(c, pids, OPEN_QUIET_MS, now() + OPEN_BOUND_S, &first, &last);
+        settle(c, pids, OPEN_QUIET_MS, SMALLEST, now() + OPEN_BOUND_S, &first, &last);
         const double typed = now();
         fakeKey(c, root, XCB_KEY_PRESS, key);
         fakeKey(c, root, XCB_KEY_RELEASE, key);
         xcb_flush(c);
-        settle(c, pids, KEY_QUIET_MS, typed + KEY_BOUND_S, &first, &last);
+        settle(c, pids, KEY_QUIET_MS, KEY_SMALLEST, typed + KEY_BOUND_S, &first, &last);
         printf("%.3f\n", last ? (last - typed) * 1000 : -1.0);
         fflush(stdout);
     }
@@ -274,12 +283,12 @@ static int screenMode(xcb_connection_t* c, xcb_window_t root, char** pids) {
     if (!followDamage(c, root))
         return 1;
     double first, last;
-    settle(c, pids, 100, now() + 2, &first, &last); /* what was reported as the damage began */
+    settle(c, pids, 100, SMALLEST, now() + 2, &first, &last); /* what was reported as the damage began */
     printf("ready\n");
     fflush(stdout);
     const double bound = now() + OPEN_BOUND_S;
     do
-        settle(c, pids, OPEN_QUIET_MS, bound, &first, &last);
+        settle(c, pids, OPEN_QUIET_MS, SMALLEST, bound, &first, &last);
     while (first == 0 && now() < bound);
     printf("%.6f %.6f\n", first, last);
     return 0;
