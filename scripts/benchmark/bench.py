@@ -632,38 +632,50 @@ class Bench:
 
     def panel(self):
         """show_text until its panel has painted, and a renewal of its text, against a plain xcb program that
-        maps a window and draws the text (and draws it anew), turn about."""
-        shown, renewed, floor_shown, floor_renewed = [], [], [], []
-        floor = subprocess.Popen([os.path.join(self.tools, "xcb-floor"), "draw"], stdin=subprocess.PIPE, text=True,
-                                 bufsize=1)
+        maps a window and draws the text (and draws it anew), turn about; beside them, for reference, a plain
+        Qt program's window of the panel's size doing the same (scripts/benchmark/panel-floor.cpp)."""
+        shown, renewed = [], []
+        floors = {"xcb-floor": ([], []), "panel-floor": ([], [])}
+        programs = {name: subprocess.Popen([os.path.join(self.tools, name), *arguments], stdin=subprocess.PIPE,
+                                           text=True, bufsize=1)
+                    for name, arguments in (("xcb-floor", ["draw"]), ("panel-floor", []))}
 
-        def say(line):
-            floor.stdin.write(line + "\n")
-            floor.stdin.flush()
+        def say(name, line):
+            programs[name].stdin.write(line + "\n")
+            programs[name].stdin.flush()
 
         def text(content):
             reply = self.ask(request("text", title="Bench", content=content))
             if not reply.get("ok"):
                 sys.exit(f"bench: show_text refused: {reply}")
 
-        own, plain = [self.app.pid, self.xvfb], [floor.pid, self.xvfb]
+        own = [self.app.pid, self.xvfb]
         try:
             for i in range(self.rounds):
                 shown.append(self.painted(own, lambda: text(f"Bench text {i}")))
                 renewed.append(self.painted(own, lambda: text(f"Bench text {i}, renewed")))
                 self.ask(request("close"))
                 self.settle(1)
-                floor_shown.append(self.painted(plain, lambda: say(f"show Bench text {i}")))
-                floor_renewed.append(self.painted(plain, lambda: say(f"renew Bench text {i}, renewed")))
-                say("close")
-                self.settle(1)
+                for name, (new, again) in floors.items():
+                    plain = [programs[name].pid, self.xvfb]
+                    new.append(self.painted(plain, lambda: say(name, f"show Bench text {i}")))
+                    again.append(self.painted(plain, lambda: say(name, f"renew Bench text {i}, renewed")))
+                    say(name, "close")
+                    self.settle(1)
         finally:
-            floor.stdin.close()
-            floor.wait(10)
-        self.row("show_text -> panel painted, median", statistics.median(shown), statistics.median(floor_shown),
+            for program in programs.values():
+                program.stdin.close()
+                program.wait(10)
+        floor_shown, floor_renewed = (statistics.median(x) for x in floors["xcb-floor"])
+        qt_shown, qt_renewed = (statistics.median(x) for x in floors["panel-floor"])
+        self.row("show_text -> panel painted, median", statistics.median(shown), floor_shown,
                  "ms", "<= 3x (floor: xcb map and draw)", lambda v, r: r <= 3)
         self.row("show_text renewed -> panel painted, median", statistics.median(renewed),
-                 statistics.median(floor_renewed), "ms", "<= 3x (floor: xcb draw)", lambda v, r: r <= 3)
+                 floor_renewed, "ms", "<= 3x (floor: xcb draw)", lambda v, r: r <= 3)
+        self.row("plain Qt window: new -> painted, median", qt_shown, floor_shown, "ms",
+                 "none set (a QWidget of the panel's size, for reference)", lambda v, r: True)
+        self.row("plain Qt window: renewed -> painted, median", qt_renewed, floor_renewed, "ms",
+                 "none set (a QWidget of the panel's size, for reference)", lambda v, r: True)
         self.first_web()
 
     def first_web(self):
