@@ -754,7 +754,8 @@ std::vector<DeskWindow> manyWindows(int count, const std::string& tag) {
     return windows;
 }
 
-/// What the view shows of its rows and counts: the counts, then each column's rows in the list's order.
+/// What the view shows of its rows and counts: the counts, then each column's rows in the list's order (the
+/// window is never shown, so their places say nothing).
 std::vector<std::string> shownRows(const Workspace& workspace) {
     const Overview* view = workspace.view();
     auto label = [](const QWidget* parent, const char* name) {
@@ -765,13 +766,12 @@ std::vector<std::string> shownRows(const Workspace& workspace) {
     for (const DeskScreen& screen : workspace.model.screens()) {
         auto* column = view->findChild<QWidget*>(QString::fromStdString("column-" + screen.id));
         auto* list = column->findChild<QWidget*>("rowList");
-        list->layout()->activate();
         lines.push_back(screen.id + ": " + label(column, "columnDetail") +
                         (list->isHidden() ? " hidden" : ""));
         for (int i = 0; i < list->layout()->count(); ++i)
             if (auto* row = qobject_cast<WindowRow*>(list->layout()->itemAt(i)->widget()))
                 lines.push_back(row->objectName().toStdString() + " " + row->name->text().toStdString() +
-                                (row->isHidden() ? " hidden" : " at " + std::to_string(row->y())));
+                                (row->isHidden() ? " hidden" : ""));
     }
     return lines;
 }

@@ -342,8 +342,7 @@ void Overview::redraw() {
         match();
         syncRows();
         filterRows();
-        if (filling())
-            fill_->start();
+        layOutFills();
     }
 
     status_->setText(q(text_.status(valid, model_.selected())));
@@ -668,16 +667,31 @@ void Overview::fillMore() {
     std::size_t budget = rowsPerTurn;
     syncColumns(false, budget);
     filterRows();
-    if (filling()) {
-        fill_->start();
+    if (layOutFills())
         return;
-    }
     drawCounts();
     followPointer();
 }
 
+bool Overview::layOutFills() {
+    // Laid out while hidden, a slice at a time, at the width the list will have: each row placed in a shown
+    // list makes Qt walk all its siblings, and a scroll bar that came once the list showed would narrow every
+    // row.
+    bool more = false;
+    for (OverviewColumn& c : columnList_) {
+        if (!c.filling)
+            continue;
+        c.lines->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(c.scroll, &request);
+        more = more || !c.unmade.empty();
+    }
+    if (more)
+        fill_->start();
+    return more;
+}
+
 void Overview::endFill(OverviewColumn& c) {
-    // Laid out while hidden: each row placed in a shown list would make Qt walk all its siblings.
     c.lines->activate();
     c.list->show();
     c.filling = false;

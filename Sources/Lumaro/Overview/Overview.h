@@ -132,6 +132,8 @@ private:
                   std::size_t& budget);
     void placeRows(OverviewColumn& column, std::vector<WindowRow*> rows, const std::vector<bool>& made);
     void fillMore();
+    /// Lays out the lists being filled; true while rows are left to make.
+    bool layOutFills();
     void endFill(OverviewColumn& column);
     WindowRow* row(const DeskWindow& window, const std::optional<std::string>& current, QWidget* parent);
     void updateRow(WindowRow& row, const DeskWindow& window);
