@@ -681,9 +681,7 @@ bool Overview::layOutFills() {
     for (OverviewColumn& c : columnList_) {
         if (!c.filling)
             continue;
-        c.lines->activate();
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(c.scroll, &request);
+        layOutHidden(c);
         more = more || !c.unmade.empty();
     }
     if (more)
@@ -691,8 +689,14 @@ bool Overview::layOutFills() {
     return more;
 }
 
-void Overview::endFill(OverviewColumn& c) {
+void Overview::layOutHidden(OverviewColumn& c) {
     c.lines->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(c.scroll, &request);
+}
+
+void Overview::endFill(OverviewColumn& c) {
+    layOutHidden(c);
     c.list->show();
     c.filling = false;
 }

@@ -134,6 +134,7 @@ private:
     void fillMore();
     /// Lays out the lists being filled; true while rows are left to make.
     bool layOutFills();
+    void layOutHidden(OverviewColumn& column);
     void endFill(OverviewColumn& column);
     WindowRow* row(const DeskWindow& window, const std::optional<std::string>& current, QWidget* parent);
     void updateRow(WindowRow& row, const DeskWindow& window);
