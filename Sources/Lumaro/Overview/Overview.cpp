@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace lumaro {
 
@@ -644,9 +645,10 @@ void Overview::placeRows(OverviewColumn& c, std::vector<WindowRow*> rows, const 
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!made[i])
             kept.push_back(rows[i]);
+    const std::unordered_set<WindowRow*> keeps(kept.begin(), kept.end());
     std::vector<WindowRow*> before;
     for (WindowRow* r : c.rows)
-        if (std::find(kept.begin(), kept.end(), r) != kept.end())
+        if (keeps.contains(r))
             before.push_back(r);
     if (before == kept) {
         for (std::size_t i = 0; i < rows.size(); ++i)
