@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -761,6 +762,111 @@ TEST_F(WorkspaceTest, AnIconSetAfterItsWindowWasListedShowsWithTheNextScan) {
     auto* notes = find<QWidget>(*workspace, "row-server-6-100");
     ASSERT_NE(notes, nullptr);
     EXPECT_NE(notes->findChild<QLabel*>("icon"), nullptr) << "the windows are the same, the icon is new";
+}
+
+} // namespace
+
+namespace {
+
+/// `count` windows, every other one on the external display, titled with `tag`.
+std::vector<DeskWindow> manyWindows(int count, const std::string& tag) {
+    std::vector<DeskWindow> windows;
+    for (int i = 0; i < count; ++i)
+        windows.push_back({.id = "server-6-" + std::to_string(1000 + i),
+                           .pid = 6,
+                           .app = "Editor",
+                           .title = tag + " " + std::to_string(i),
+                           .frame = i % 2 ? Rect{1700, 100, 600, 400} : Rect{100, 100, 600, 400},
+                           .state = DeskWindow::State::visible,
+                           .movable = true});
+    return windows;
+}
+
+/// What the view shows of its rows and counts: the counts, then each column's rows in the list's order (the
+/// window is never shown, so their places say nothing).
+std::vector<std::string> shownRows(const Workspace& workspace) {
+    const Overview* view = workspace.view();
+    auto label = [](const QWidget* parent, const char* name) {
+        return parent->findChild<QLabel*>(name)->text().toStdString();
+    };
+    std::vector<std::string> lines{label(view, "subtitle"),
+                                   view->findChild<QPushButton*>("otherEntries")->text().toStdString()};
+    for (const DeskScreen& screen : workspace.model.screens()) {
+        auto* column = view->findChild<QWidget*>(QString::fromStdString("column-" + screen.id));
+        auto* list = column->findChild<QWidget*>("rowList");
+        lines.push_back(screen.id + ": " + label(column, "columnDetail") +
+                        (list->isHidden() ? " hidden" : ""));
+        for (int i = 0; i < list->layout()->count(); ++i)
+            if (auto* row = qobject_cast<WindowRow*>(list->layout()->itemAt(i)->widget()))
+                lines.push_back(row->objectName().toStdString() + " " + row->name->text().toStdString() +
+                                (row->isHidden() ? " hidden" : ""));
+    }
+    return lines;
+}
+
+TEST_F(WorkspaceTest, AFirstFillMadeInSlicesEndsWithTheRowsOfAFillInOnePass) {
+    const int count = 3 * static_cast<int>(Overview::rowsPerTurn) + 7;
+    // The final windows: made rows and rows still to make renamed, some gone, two new, two swapped.
+    std::vector<DeskWindow> changed = manyWindows(count, "Window");
+    changed[4].title = "Renamed early";
+    changed[count - 3].title = "Renamed late";
+    changed.erase(changed.begin() + count - 10);
+    changed.erase(changed.begin() + 1);
+    std::swap(changed[0], changed[2]);
+    for (DeskWindow w : manyWindows(2, "New")) {
+        w.id += "-new";
+        changed.push_back(w);
+    }
+    struct Case {
+        const char* name;
+        /// What happens after the first slice; the windows and search it leaves.
+        std::function<void(Workspace&)> meanwhile;
+        std::vector<DeskWindow> windows;
+        QString search{};
+    };
+    const std::vector<Case> cases{
+        {"nothing meanwhile", [](Workspace&) {}, manyWindows(count, "Window")},
+        {"a scan changed the windows", [&](Workspace& w) { w.model.setWindows(changed); }, changed},
+        {"a search was typed",
+         [](Workspace& w) { w.view()->findChild<QLineEdit*>("searchField")->setText("1"); },
+         manyWindows(count, "Window"), "1"},
+        {"the window closed and opened again",
+         [&](Workspace& w) {
+             w.window()->close();
+             EXPECT_EQ(w.window(), nullptr);
+             QTest::qWait(20);
+             w.show(true);
+             EXPECT_TRUE(w.view()->findChildren<WindowRow*>().empty());
+             w.model.setWindows(changed);
+         },
+         changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sliced = std::make_unique<Workspace>(false, displays, &services, loop);
+        sliced->sync(externalId, false);
+        sliced->show(true);
+        sliced->model.setWindows(manyWindows(count, "Window"));
+        EXPECT_TRUE(sliced->view()->filling());
+        EXPECT_EQ(sliced->view()->findChildren<WindowRow*>().size(), Overview::rowsPerTurn)
+            << "one slice a turn, shared by the columns";
+        EXPECT_TRUE(sliced->view()->findChild<QWidget*>("rowList")->isHidden())
+            << "the rows are made in the hidden list";
+        EXPECT_EQ(shownRows(*sliced)[0], "2 displays  \u00b7  " + std::to_string(count) + " windows")
+            << "counted as they will be";
+        c.meanwhile(*sliced);
+        ASSERT_TRUE(waitFor([&] { return !sliced->view()->filling(); }));
+
+        auto whole = std::make_unique<Workspace>(false, displays, &services, loop);
+        whole->sync(externalId, false);
+        whole->show(true);
+        whole->view()->findChild<QLineEdit*>("searchField")->setText(c.search);
+        whole->model.setWindows(c.windows);
+        ASSERT_TRUE(waitFor([&] { return !whole->view()->filling(); }));
+        const auto expected = shownRows(*whole);
+        EXPECT_EQ(expected.size(), c.windows.size() + 4) << "the counts, two columns and every row";
+        EXPECT_EQ(shownRows(*sliced), expected);
+    }
 }
 
 } // namespace

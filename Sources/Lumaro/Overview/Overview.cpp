@@ -31,11 +31,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace lumaro {
 
@@ -87,6 +89,10 @@ Overview::Overview(DesktopModel& model, bool german, QWidget* parent)
     : QWidget(parent), model_(model), text_{german} {
     setObjectName("overview");
     OverviewAccessibility::install();
+    fill_ = new QTimer(this);
+    fill_->setSingleShot(true);
+    fill_->setInterval(0);
+    connect(fill_, &QTimer::timeout, this, &Overview::fillMore);
     build();
     connect(&model_, &DesktopModel::changed, this, &Overview::redraw);
     redraw();
@@ -338,6 +344,7 @@ void Overview::redraw() {
         match();
         syncRows();
         filterRows();
+        layOutFills();
     }
 
     status_->setText(q(text_.status(valid, model_.selected())));
@@ -372,9 +379,12 @@ void Overview::match() {
 
 void Overview::drawCounts() {
     std::size_t shown = 0;
-    for (const OverviewColumn& c : columnList_)
+    for (const OverviewColumn& c : columnList_) {
         for (const WindowRow* r : c.rows)
             shown += r->matches ? 1 : 0;
+        for (const std::string& id : c.unmade)
+            shown += shownBySearch(id) ? 1 : 0;
+    }
     subtitle_->setText(q(text_.subtitle(model_.screens().size(), shown)));
     const auto matching = std::count_if(extras_.begin(), extras_.end(),
                                         [this](const std::string& id) { return shownBySearch(id); });
@@ -558,7 +568,8 @@ void Overview::syncRows() {
         for (const WindowRow* r : c.rows)
             if (r->move && r->move->hasFocus())
                 focused = r->window();
-    syncColumns();
+    std::size_t budget = rowsPerTurn;
+    syncColumns(true, budget);
     if (!focused)
         return;
     for (const OverviewColumn& c : columnList_)
@@ -569,7 +580,7 @@ void Overview::syncRows() {
             }
 }
 
-void Overview::syncColumns() {
+void Overview::syncColumns(bool update, std::size_t& budget) {
     // Each confirmed window into its display's column, in the model's order; the rest are other entries.
     std::unordered_map<std::string, std::vector<const DeskWindow*>> on;
     extras_.clear();
@@ -583,45 +594,122 @@ void Overview::syncColumns() {
             extras_.push_back(w.id);
     }
     for (OverviewColumn& c : columnList_)
-        syncRows(c, on[c.screen.id]);
+        if (update || !c.unmade.empty())
+            syncRows(c, on[c.screen.id], update, budget);
 }
 
-void Overview::syncRows(OverviewColumn& c, const std::vector<const DeskWindow*>& windows) {
+void Overview::syncRows(OverviewColumn& c, const std::vector<const DeskWindow*>& windows, bool update,
+                        std::size_t& budget) {
     std::unordered_map<std::string, WindowRow*> old;
     for (WindowRow* r : c.rows)
         old.emplace(r->window(), r);
-    // A first fill is laid out once, when the list shows again.
-    const bool first = c.rows.empty() && windows.size() > 1 && c.list->isVisible();
-    if (first)
+    // A first fill is made in the hidden list, a slice a turn, and laid out once, before the list shows.
+    if (!c.filling && c.rows.empty() && windows.size() > 1) {
         c.list->hide();
+        c.filling = true;
+    }
     std::vector<WindowRow*> rows;
+    std::vector<bool> made;
     rows.reserve(windows.size());
+    made.reserve(windows.size());
+    c.unmade.clear();
     for (const DeskWindow* w : windows) {
         const auto found = old.find(w->id);
-        if (found == old.end()) {
-            rows.push_back(row(*w, c.screen.id, c.list));
-            continue;
+        if (found != old.end()) {
+            if (update)
+                updateRow(*found->second, *w);
+            rows.push_back(found->second);
+            made.push_back(false);
+            old.erase(found);
+        } else if (!c.filling || budget > 0) {
+            WindowRow* line = row(*w, c.screen.id, c.list);
+            if (c.filling) {
+                --budget;
+                // Polished here rather than all at once when the list shows.
+                line->ensurePolished();
+            }
+            rows.push_back(line);
+            made.push_back(true);
+        } else {
+            c.unmade.push_back(w->id);
         }
-        updateRow(*found->second, *w);
-        rows.push_back(found->second);
-        old.erase(found);
     }
     for (const auto& [id, gone] : old) {
         c.lines->removeWidget(gone);
         gone->hide();
         gone->deleteLater();
     }
-    if (rows != c.rows) {
+    if (rows != c.rows)
+        placeRows(c, std::move(rows), made);
+}
+
+void Overview::placeRows(OverviewColumn& c, std::vector<WindowRow*> rows, const std::vector<bool>& made) {
+    // The kept rows in the list's order: new rows go in at their places, none of the others is touched.
+    std::vector<WindowRow*> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!made[i])
+            kept.push_back(rows[i]);
+    const std::unordered_set<WindowRow*> keeps(kept.begin(), kept.end());
+    std::vector<WindowRow*> before;
+    for (WindowRow* r : c.rows)
+        if (keeps.contains(r))
+            before.push_back(r);
+    if (before == kept) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (made[i])
+                c.lines->insertWidget(static_cast<int>(i), rows[i]);
+    } else {
         // The same widgets in the new order; none changes its parent.
         while (QLayoutItem* item = c.lines->takeAt(0))
             delete item;
         for (WindowRow* r : rows)
             c.lines->addWidget(r);
         c.lines->addStretch();
-        c.rows = std::move(rows);
     }
-    if (first)
-        c.list->show();
+    c.rows = std::move(rows);
+}
+
+void Overview::fillMore() {
+    std::size_t budget = rowsPerTurn;
+    syncColumns(false, budget);
+    filterRows();
+    if (layOutFills())
+        return;
+    drawCounts();
+    followPointer();
+}
+
+bool Overview::layOutFills() {
+    // Laid out while hidden, a slice at a time, at the width the list will have: each row placed in a shown
+    // list makes Qt walk all its siblings, and a scroll bar that came once the list showed would narrow every
+    // row.
+    bool more = false;
+    for (OverviewColumn& c : columnList_) {
+        if (!c.filling)
+            continue;
+        layOutHidden(c);
+        more = more || !c.unmade.empty();
+    }
+    if (more)
+        fill_->start();
+    return more;
+}
+
+void Overview::layOutHidden(OverviewColumn& c) {
+    c.lines->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(c.scroll, &request);
+}
+
+void Overview::endFill(OverviewColumn& c) {
+    layOutHidden(c);
+    c.list->show();
+    c.filling = false;
+}
+
+bool Overview::filling() const {
+    return std::any_of(columnList_.begin(), columnList_.end(),
+                       [](const OverviewColumn& c) { return !c.unmade.empty(); });
 }
 
 void Overview::filterRows() {
@@ -651,10 +739,15 @@ void Overview::filterRows() {
         } else {
             apply();
         }
+        // Counted as they will be once made, so the counts do not climb during a fill.
+        shown += static_cast<std::size_t>(std::count_if(
+            c.unmade.begin(), c.unmade.end(), [this](const std::string& id) { return shownBySearch(id); }));
         c.detail->setText(q(text_.columnDetail(c.screen, shown)));
         c.empty->setText(q(text_.empty(searching)));
         c.empty->setVisible(shown == 0);
         c.scroll->setVisible(shown > 0);
+        if (c.filling && c.unmade.empty())
+            endFill(c);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,6 +30,7 @@ class QLineEdit;
 class QPainter;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -88,6 +90,12 @@ public:
     /// Column width and height for the current size of the columns' area.
     void layoutColumns();
 
+    /// The rows a column's first fill makes in one turn of the event loop; the rest follow in later turns,
+    /// so that requests waiting on the main thread are answered between them.
+    static constexpr std::size_t rowsPerTurn = 40;
+    /// Rows of a first fill are still to be made.
+    bool filling() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -124,8 +132,15 @@ private:
     void columnList(OverviewColumn& column, QVBoxLayout* stack);
     void drawHead(OverviewColumn& column);
     void syncRows();
-    void syncColumns();
-    void syncRows(OverviewColumn& column, const std::vector<const DeskWindow*>& windows);
+    void syncColumns(bool update, std::size_t& budget);
+    void syncRows(OverviewColumn& column, const std::vector<const DeskWindow*>& windows, bool update,
+                  std::size_t& budget);
+    void placeRows(OverviewColumn& column, std::vector<WindowRow*> rows, const std::vector<bool>& made);
+    void fillMore();
+    /// Lays out the lists being filled; true while rows are left to make.
+    bool layOutFills();
+    void layOutHidden(OverviewColumn& column);
+    void endFill(OverviewColumn& column);
     WindowRow* row(const DeskWindow& window, const std::optional<std::string>& current, QWidget* parent);
     void updateRow(WindowRow& row, const DeskWindow& window);
     void offerMove(WindowRow& row);
@@ -172,6 +187,8 @@ private:
     OverviewCard* search_ = nullptr;
     OverviewCard* accessLine_ = nullptr;
     QPointer<QFrame> popup_;
+    /// Makes the next slice of rows a turn later.
+    QTimer* fill_ = nullptr;
     bool restyling_ = false;
     std::uint64_t drawn_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "DeskScreen.h"
 
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -32,6 +33,11 @@ struct OverviewColumn {
     QVBoxLayout* lines = nullptr;
     /// The rows of the display's windows, matching the search or not, in the model's order.
     std::vector<WindowRow*> rows;
+    /// The display's windows whose rows are still to be made, a slice a turn; the list stays hidden until
+    /// the last one is made.
+    std::vector<std::string> unmade;
+    /// The list was hidden for its fill and shows when the fill ends.
+    bool filling = false;
 };
 
 } // namespace lumaro
