@@ -583,6 +583,12 @@ class Bench:
         finally:
             self.app.send_signal(signal.SIGCONT)
         self.settle(NEWWINDOW_SETTLE)
+        # The opening below is timed with text previews coming and going: the idle floor is taken after one
+        # came and went, so what the previews keep is not put down to the overview.
+        self.ask(request("text", title="Bench", content="Bench text"))
+        self.settle(1)
+        self.ask(request("close"))
+        self.settle(PANEL_HOLD + 2)
         idle = rss_kb(self.app.pid) / 1024
         opened, floors, plain_rss = [], [], 0.0
         for _ in range(self.rounds):
