@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,16 @@ AgentPanel* webPanel() {
             panel && panel->isVisible() && panel->content() && panel->content()->findChild<QWidget*>("site"))
             return panel;
     return nullptr;
+}
+
+/// A text preview titled "Preview" for a new session.
+AgentRequest textRequest(const std::string& content) {
+    AgentRequest request;
+    request.session = Uuid::random();
+    request.operation = AgentRequest::Operation::text;
+    request.title = "Preview";
+    request.content = content;
+    return request;
 }
 
 AgentPanel* shownPanel() {
@@ -61,11 +72,7 @@ TEST(AgentPanelX11Tests, PreviewStaysOnTheAiDisplayTakesNoFocusAndLetsClicksThro
     ASSERT_NE(activeBefore.find("window id"), std::string::npos);
 
     AgentWindows windows(displays);
-    AgentRequest request;
-    request.session = Uuid::random();
-    request.operation = AgentRequest::Operation::text;
-    request.title = "Preview";
-    request.content = "Shown on the AI display";
+    AgentRequest request = textRequest("Shown on the AI display");
     const auto reply = windows.handle(request, screens[1].uuid, false, false, false);
     EXPECT_EQ(reply["ok"], true);
     EXPECT_EQ(reply["onTarget"], true);
@@ -135,11 +142,7 @@ TEST(AgentPanelX11Tests, APreviewPaintsOnceAtItsSizeAndKeepsItsWindowWhenRenewed
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
     AgentWindows windows(displays);
-    AgentRequest request;
-    request.session = Uuid::random();
-    request.operation = AgentRequest::Operation::text;
-    request.title = "Preview";
-    request.content = "First";
+    AgentRequest request = textRequest("First");
 
     PaintLog log;
     ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
@@ -185,11 +188,7 @@ TEST(AgentPanelX11Tests, APreviewAskedForFromAQueuedCallPaintsOnceAndGoesToTheSc
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
     AgentWindows windows(displays);
-    AgentRequest request;
-    request.session = Uuid::random();
-    request.operation = AgentRequest::Operation::text;
-    request.title = "Preview";
-    request.content = "Queued";
+    AgentRequest request = textRequest("Queued");
     PaintLog log;
     bool answered = false;
     QMetaObject::invokeMethod(
@@ -219,11 +218,7 @@ TEST(AgentPanelX11Tests, APanelCoveredAndUncoveredAfterItsFirstPaintShowsItsPrev
     const auto screens = displays.screens();
     ASSERT_EQ(screens.size(), 2u);
     AgentWindows windows(displays);
-    AgentRequest request;
-    request.session = Uuid::random();
-    request.operation = AgentRequest::Operation::text;
-    request.title = "Preview";
-    request.content = "Covered";
+    AgentRequest request = textRequest("Covered");
     ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
     AgentPanel* panel = shownPanel();
     ASSERT_TRUE(panel);
@@ -263,11 +258,7 @@ TEST(AgentPanelX11Tests, ANewWebPreviewShowsWithItsPageDrawnAndNeverVanishes) {
          {Row{"the first web preview of the run", false, false}, Row{"a text preview renewed", true, false},
           Row{"a web preview soon after a text preview closed", true, true}}) {
         AgentWindows windows(displays);
-        AgentRequest request;
-        request.session = Uuid::random();
-        request.operation = AgentRequest::Operation::text;
-        request.title = "Preview";
-        request.content = "Text";
+        AgentRequest request = textRequest("Text");
         if (row.afterText) {
             ASSERT_EQ(windows.handle(request, screens[1].uuid, false, false, false)["ok"], true);
             QTest::qWait(300);

@@ -61,6 +61,15 @@ protected:
             x11->windowServer(), x11->accessibility(), x11->runningApps(), trust, version, {"Lumaro"}});
     }
 
+    /// The row of the window `window` of `pid` in the shown overview, or null.
+    static WindowRow* rowOf(Workspace& workspace, uint32_t window, int32_t pid) {
+        return workspace.view()->findChild<WindowRow*>(
+            QString::fromStdString("row-server-" + std::to_string(pid) + "-" + std::to_string(window)));
+    }
+    static WindowRow* rowOf(Workspace& workspace, const TestWindowProcess& p) {
+        return rowOf(workspace, p.window(), p.pid());
+    }
+
     test::TempDir home;
     test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
     std::unique_ptr<X11Desktop> x11;
@@ -245,10 +254,7 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
     Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
     workspace.show(false);
-    auto row = [&](uint32_t window, int32_t pid) {
-        return workspace.view()->findChild<WindowRow*>(
-            QString::fromStdString("row-server-" + std::to_string(pid) + "-" + std::to_string(window)));
-    };
+    auto row = [&](uint32_t window, int32_t pid) { return rowOf(workspace, window, pid); };
     ASSERT_TRUE(waitFor(
         [&] {
             for (uint32_t w : busy.windows())
@@ -257,7 +263,7 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
             return row(target.window(), target.pid()) && workspace.window()->isActiveWindow();
         },
         6));
-    WindowRow* targetRow = row(target.window(), target.pid());
+    WindowRow* targetRow = rowOf(workspace, target);
     ASSERT_NE(targetRow->move, nullptr);
     targetRow->move->click();
     const QPointer<QMenu> menu = targetRow->move->findChild<QMenu*>("moveMenu");
@@ -285,7 +291,7 @@ TEST_F(WorkspaceX11Test, AnOpenMoveMenuStaysOpenWhileOtherWindowsChangeTheirTitl
         << "the titles changed in the rows";
     EXPECT_FALSE(closed) << "the move menu closed while other titles changed";
     ASSERT_TRUE(menu && menu->isVisible());
-    EXPECT_EQ(row(target.window(), target.pid()), targetRow) << "the target's row is the one it was";
+    EXPECT_EQ(rowOf(workspace, target), targetRow) << "the target's row is the one it was";
     menu->close();
     workspace.window()->close();
 }
@@ -295,12 +301,9 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows)
     Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
     workspace.show(false);
-    auto rowOf = [&](const TestWindowProcess& p) {
-        return workspace.view()->findChild<WindowRow*>(QString::fromStdString(
-            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
-    };
-    ASSERT_TRUE(waitFor([&] { return rowOf(target) && workspace.window()->isActiveWindow(); }, 6));
-    WindowRow* targetRow = rowOf(target);
+    auto row = [&](const TestWindowProcess& p) { return rowOf(workspace, p); };
+    ASSERT_TRUE(waitFor([&] { return row(target) && workspace.window()->isActiveWindow(); }, 6));
+    WindowRow* targetRow = row(target);
     ASSERT_NE(targetRow->move, nullptr);
     QWidget* field = workspace.view()->findChild<QLineEdit*>("searchField");
     ASSERT_NE(field, nullptr);
@@ -319,7 +322,7 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows)
          [&] {
              newcomer = std::make_unique<TestWindowProcess>(std::vector<std::string>{
                  "--title", "Newcomer", "--at", "100,450", "--size", "400x300", "--no-focus"});
-             return waitFor([&] { return rowOf(*newcomer) != nullptr; }, 6);
+             return waitFor([&] { return row(*newcomer) != nullptr; }, 6);
          }},
         {"another window is renamed",
          [&] {
@@ -327,8 +330,7 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows)
              XTool::run({"xdotool", "set_window", "--name", title, std::to_string(newcomer->window())});
              return waitFor(
                  [&] {
-                     return rowOf(*newcomer) &&
-                            rowOf(*newcomer)->name->text() == QString::fromStdString(title);
+                     return row(*newcomer) && row(*newcomer)->name->text() == QString::fromStdString(title);
                  },
                  6);
          }},
@@ -340,7 +342,7 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows)
          }},
         {"another window closes",
          [&] {
-             const QString gone = rowOf(*newcomer)->objectName();
+             const QString gone = row(*newcomer)->objectName();
              newcomer.reset();
              return waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6);
          }},
@@ -356,7 +358,7 @@ TEST_F(WorkspaceX11Test, TheFocusStaysOnItsControlWhileScansRunAndChangeTheRows)
             ASSERT_TRUE(change.apply()) << "the overview shows the change";
             test::runFor(0.3);
             EXPECT_EQ(QApplication::focusWidget(), control);
-            EXPECT_EQ(rowOf(target), targetRow) << "the target's row is the one it was";
+            EXPECT_EQ(row(target), targetRow) << "the target's row is the one it was";
         }
     workspace.window()->close();
 }
@@ -369,13 +371,10 @@ TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved)
     Workspace workspace(false, displays, &*services, loop);
     workspace.sync(std::nullopt, false);
     workspace.show(false);
-    auto rowOf = [&](const TestWindowProcess& p) {
-        return workspace.view()->findChild<WindowRow*>(QString::fromStdString(
-            "row-server-" + std::to_string(p.pid()) + "-" + std::to_string(p.window())));
-    };
+    auto row = [&](const TestWindowProcess& p) { return rowOf(workspace, p); };
     ASSERT_TRUE(waitFor(
         [&] {
-            return std::all_of(windows.begin(), windows.end(), [&](const auto& p) { return rowOf(*p); }) &&
+            return std::all_of(windows.begin(), windows.end(), [&](const auto& p) { return row(*p); }) &&
                    workspace.window()->isActiveWindow();
         },
         6));
@@ -389,7 +388,7 @@ TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved)
     // The pointer on the second row; then the first row's window goes, and every row below moves up.
     std::vector<WindowRow*> rows;
     for (const auto& p : windows)
-        rows.push_back(rowOf(*p));
+        rows.push_back(row(*p));
     std::sort(rows.begin(), rows.end(), [](WindowRow* a, WindowRow* b) { return a->y() < b->y(); });
     ASSERT_EQ(rows[0]->parentWidget(), rows[1]->parentWidget()) << "one column lists them";
     WindowRow* first = rows[0];
@@ -401,7 +400,7 @@ TEST_F(WorkspaceX11Test, TheMapHighlightsTheRowUnderThePointerAfterTheRowsMoved)
     ASSERT_TRUE(waitFor([&] { return workspace.view()->highlighted() == kept; }, 3));
     const QString gone = first->objectName();
     for (auto& p : windows)
-        if (p && rowOf(*p) == first)
+        if (p && row(*p) == first)
             p.reset();
     ASSERT_TRUE(waitFor([&] { return !workspace.view()->findChild<WindowRow*>(gone); }, 6));
     test::runFor(0.3);
