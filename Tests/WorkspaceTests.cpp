@@ -437,6 +437,34 @@ TEST_F(WorkspaceTest, APileOfWindowsOnTheMapLooksLikeItsTopTwo) {
     workspace->window()->close();
 }
 
+TEST_F(WorkspaceTest, TheMapIsPaintedAgainWhenTheAiDisplayOrTheBusyStateChanges) {
+    // A grab paints by itself: what counts is whether the shown map is asked to paint.
+    auto workspace = open();
+    workspace->show(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace->window()));
+    QWidget* map = workspace->view()->map();
+    const QImage before = map->grab().toImage();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    map->installEventFilter(&paints);
+    for (const auto& [selected, busy] :
+         {std::pair{builtinId, false}, std::pair{builtinId, true}, std::pair{externalId, false}}) {
+        QTest::qWait(50);
+        paints.count = 0;
+        workspace->sync(selected, busy);
+        EXPECT_TRUE(waitFor([&] { return paints.count > 0; }, 2)) << selected << (busy ? " busy" : "");
+        if (selected == builtinId && !busy)
+            EXPECT_FALSE(map->grab().toImage() == before) << "the chosen display shows on the map";
+    }
+    map->removeEventFilter(&paints);
+    workspace->window()->close();
+}
+
 TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
     auto workspace = open();
     workspace->show(false);

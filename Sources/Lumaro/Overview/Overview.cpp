@@ -330,6 +330,7 @@ void Overview::redraw() {
         heads_ = std::move(heads);
         for (OverviewColumn& c : columnList_)
             drawHead(c);
+        map_->update(); // the map marks the AI display too
     }
 
     // A scan that found the desktop unchanged changes no row.
