@@ -43,7 +43,9 @@ bool TextSearch::foundIn(const std::string& text) const {
         return true;
     if (text.empty())
         return false;
-    const icu::UnicodeString target = icu::UnicodeString::fromUTF8(text);
+    // The search points into the text it was given, so the text lives as long as the search does.
+    text_ = icu::UnicodeString::fromUTF8(text);
+    const icu::UnicodeString& target = text_;
     UErrorCode status = U_ZERO_ERROR;
     if (collator_ && !search_) {
         auto made = std::make_unique<icu::StringSearch>(icu::UnicodeString::fromUTF8(needle_), target,

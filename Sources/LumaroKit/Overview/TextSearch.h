@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <unicode/unistr.h>
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
@@ -31,6 +32,8 @@ public:
 private:
     std::string needle_;
     std::unique_ptr<icu::RuleBasedCollator> collator_;
+    /// The text being searched (the search points into it), destroyed after the search.
+    mutable icu::UnicodeString text_;
     /// Made once and given each text in turn: making one per text took most of a keystroke at a thousand
     /// windows.
     mutable std::unique_ptr<icu::StringSearch> search_;
