@@ -465,6 +465,30 @@ TEST_F(WorkspaceTest, TheMapIsPaintedAgainWhenTheAiDisplayOrTheBusyStateChanges)
     workspace->window()->close();
 }
 
+TEST_F(WorkspaceTest, TheHeadersSymbolButtonsHoldTheirSymbolsAtEveryFontSize) {
+    const QFont system = QApplication::font();
+    for (const double points : {13.0, 40.0}) {
+        QFont large = system;
+        large.setPointSizeF(points);
+        QApplication::setFont(large);
+        auto workspace = open();
+        workspace->show(false);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace->window()));
+        find<QLineEdit>(*workspace, "searchField")->setText("x"); // the clear button shows
+        QApplication::processEvents();
+        for (const char* name : {"refresh", "clearSearch"}) {
+            auto* button = find<QToolButton>(*workspace, name);
+            ASSERT_TRUE(button) << name;
+            for (const QWidget* symbol : button->findChildren<QWidget*>())
+                EXPECT_TRUE(button->rect().contains(QRect(symbol->geometry().topLeft(), symbol->sizeHint())))
+                    << name << " at " << points;
+            EXPECT_GE(button->width(), 44) << name;
+        }
+        workspace->window()->close();
+    }
+    QApplication::setFont(system);
+}
+
 TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
     auto workspace = open();
     workspace->show(false);

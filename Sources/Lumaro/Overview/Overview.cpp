@@ -55,11 +55,13 @@ void colour(QWidget* widget, const QColor& c) {
     widget->setPalette(palette);
 }
 
-/// A raised-on-hover button of 44 × 44 whose label is a symbol; named for assistive tools.
+/// A raised-on-hover button of 44 × 44 (more when a large font makes its symbol larger) whose label is a
+/// symbol; named for assistive tools.
 QToolButton* plainSymbolButton(LineSymbol::Shape shape, int size, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFixedSize(44, 44);
+    const int side = std::max(44, size + 12);
+    button->setFixedSize(side, side);
     button->setAccessibleName(name);
     button->setToolTip(name);
     auto* layout = new QHBoxLayout(button);
