@@ -706,7 +706,9 @@ void Overview::layOutHidden(OverviewColumn& c) {
 
 void Overview::endFill(OverviewColumn& c) {
     layOutHidden(c);
-    c.list->show();
+    // A thousand rows each asking for their own repaint make the next paint compare each with all its
+    // siblings: one repaint of the list paints them all.
+    ShownOnce::within(c.list, [&] { c.list->show(); });
     c.filling = false;
 }
 
