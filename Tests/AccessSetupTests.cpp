@@ -1,6 +1,7 @@
 // The app-access view: its pages, controls and texts in both languages, driven through its model.
 #include "Setup/AccessSetup.h"
 #include "Support/AccessRig.h"
+#include "Support/ScopedSystemFont.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -184,11 +185,9 @@ TEST(AccessSetupTest, AnAppNameWrapsOnlyWhereOneLineDoesNotFit) {
 }
 
 TEST(AccessSetupTest, ADefaultButtonKeepsAMarginBesideItsLabelAtEverySize) {
-    const QFont system = QApplication::font();
+    test::ScopedSystemFont system;
     for (const double points : {11.0, 18.0}) {
-        QFont font = system;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        system.setPoints(points);
         {
             View v(AccessSnapshot{});
             v.view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -202,7 +201,6 @@ TEST(AccessSetupTest, ADefaultButtonKeepsAMarginBesideItsLabelAtEverySize) {
             EXPECT_GE(close->height(), close->fontMetrics().height() + 12 * points / 13) << points;
         }
     }
-    QApplication::setFont(system);
 }
 
 TEST(AccessSetupTest, TappingARowTicksItAndAnAllowedRowIgnoresTheTap) {

@@ -1,6 +1,7 @@
 // The preview content on the offscreen platform: plain texts, footer lines, both languages, colours.
 #include "Preview/AgentPreview.h"
 #include "Preview/LocalSite.h"
+#include "Support/ScopedSystemFont.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/TruncatedText.h"
 
@@ -133,11 +134,9 @@ TEST(AgentPreviewTests, WebPreviewShowsTheSiteAndItsAddress) {
 }
 
 TEST(AgentPreviewTests, TheAddressLineFollowsTheSystemFontInAFixedPitch) {
-    const QFont system = QApplication::font();
+    test::ScopedSystemFont system;
     for (const double points : {11.0, 18.0}) {
-        QFont font = system;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
+        system.setPoints(points);
         const auto preview = shown(make(Op::web, "Page", "http://localhost:5173/"), false);
         const auto* url = preview->findChild<ElidedLabel*>("url");
         ASSERT_TRUE(url);
@@ -146,7 +145,6 @@ TEST(AgentPreviewTests, TheAddressLineFollowsTheSystemFontInAFixedPitch) {
         EXPECT_TRUE(QFontInfo(url->font()).fixedPitch()) << points;
         EXPECT_GE(url->height(), url->fontMetrics().height()) << points;
     }
-    QApplication::setFont(system);
 }
 
 TEST(AgentPreviewTests, ContentThatIsNoLocalSiteShowsNothing) {

@@ -4,6 +4,7 @@
 #include "Samples/SampleRenderer.h"
 #include "Support/Darkest.h"
 #include "Support/QtApp.h"
+#include "Support/ScopedSystemFont.h"
 #include "Theme/TokensColors.h"
 #include "Widgets/Colours.h"
 #include "Widgets/LineSymbol.h"
@@ -340,11 +341,11 @@ TEST(MenuView, TheSelectionCirclesGrowWithTheFontAndStandOutInBothAppearances) {
                         {"light, 18 points", false, 18},
                         {"dark, 18 points", true, 18}};
     const QPalette palette = QApplication::palette();
-    const QFont font = QApplication::font();
+    test::ScopedSystemFont font;
     for (const Row& row : rows) {
         // As a desktop sets them: before the view is built, which takes its colours then.
         QApplication::setPalette(row.dark ? SampleRenderer::dark() : SampleRenderer::light());
-        QApplication::setFont(SampleRenderer::font(row.points));
+        font.set(SampleRenderer::font(row.points));
         MenuContent c = base();
         c.displays = {left, {"B", "Studio", "400 × 500", false, true}};
         MenuView view(c);
@@ -386,7 +387,6 @@ TEST(MenuView, TheSelectionCirclesGrowWithTheFontAndStandOutInBothAppearances) {
         EXPECT_LT(strongest, 170) << row.name << ": the open circle is softer than the text";
     }
     QApplication::setPalette(palette);
-    QApplication::setFont(font);
 }
 
 } // namespace

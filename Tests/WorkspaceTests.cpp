@@ -9,6 +9,7 @@
 #include "Qt/Defaults.h"
 #include "Qt/QtMainLoop.h"
 #include "Support/EventLoop.h"
+#include "Support/ScopedSystemFont.h"
 #include "Support/TestSupport.h"
 #include "Support/TwoScreenDesktop.h"
 #include "Support/TwoScreens.h"
@@ -466,11 +467,9 @@ TEST_F(WorkspaceTest, TheMapIsPaintedAgainWhenTheAiDisplayOrTheBusyStateChanges)
 }
 
 TEST_F(WorkspaceTest, TheHeadersSymbolButtonsHoldTheirSymbolsAtEveryFontSize) {
-    const QFont system = QApplication::font();
+    test::ScopedSystemFont system;
     for (const double points : {13.0, 40.0}) {
-        QFont large = system;
-        large.setPointSizeF(points);
-        QApplication::setFont(large);
+        system.setPoints(points);
         auto workspace = open();
         workspace->show(false);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(workspace->window()));
@@ -486,7 +485,6 @@ TEST_F(WorkspaceTest, TheHeadersSymbolButtonsHoldTheirSymbolsAtEveryFontSize) {
         }
         workspace->window()->close();
     }
-    QApplication::setFont(system);
 }
 
 TEST_F(WorkspaceTest, TabRunsThroughTheHeaderTheColumnsAndTheFooterInTheirOrder) {
